@@ -1,0 +1,29 @@
+# Installs Debian packages that are missing, non-interactively. Sourced by the scripts.
+
+korvalt_build_packages=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    libssl-dev libsecret-1-dev
+    libx11-dev libxtst-dev libxi-dev libxfixes-dev
+)
+korvalt_test_packages=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    dbus dbus-x11 gnome-keyring libsecret-tools
+    xvfb xauth openbox xclip xdotool x11-utils
+    fonts-dejavu-core
+)
+
+korvalt_as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+korvalt_ensure_packages() {
+    local missing=() package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    korvalt_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    korvalt_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}

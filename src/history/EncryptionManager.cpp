@@ -1,0 +1,123 @@
+#include "history/EncryptionManager.h"
+
+#include "app/core/AppInfo.h"
+#include "history/NotificationCenter.h"
+#include "platform/Crypto.h"
+#include "platform/Keychain.h"
+
+namespace korvalt {
+
+Q_LOGGING_CATEGORY(lcEncryption, KORVALT_APP_ID ".Encryption")
+
+using platform::KeychainStatus::itemNotFound;
+using platform::KeychainStatus::success;
+
+namespace {
+// Sealed values shorter than nonce + tag are refused before any cryptographic work.
+constexpr qsizetype minimumSealedSize = platform::aesGcmNonceSize + platform::aesGcmTagSize;
+// Status reported when no keyring backend was installed at all.
+constexpr std::int32_t noKeychainStatus = -25291;
+} // namespace
+
+EncryptionManager::EncryptionManager(platform::Keychain *keychain, QString service)
+    : keychainService(std::move(service))
+    , m_keychain(keychain)
+{
+}
+
+EncryptionManager &EncryptionManager::shared()
+{
+    static EncryptionManager instance(nullptr, appIdentifier());
+    return instance;
+}
+
+void EncryptionManager::setKeychain(platform::Keychain *keychain)
+{
+    m_keychain = keychain;
+}
+
+std::optional<QByteArray> EncryptionManager::encrypt(const QByteArray &plaintext)
+{
+    const std::optional<QByteArray> key = getOrCreateKey();
+    if (!key) {
+        qCCritical(lcEncryption, "encrypt: failed to get or create key");
+        reportFailure(QStringLiteral("encrypt"), QStringLiteral("key-unavailable"));
+        return std::nullopt;
+    }
+    platform::CryptoResult sealed = platform::aesGcmSeal(*key, plaintext);
+    if (!sealed.bytes) {
+        qCCritical(lcEncryption, "encrypt: AES-GCM seal failed: %s", qUtf8Printable(sealed.error));
+        reportFailure(QStringLiteral("encrypt"), sealed.error);
+    }
+    return std::move(sealed.bytes);
+}
+
+std::optional<QByteArray> EncryptionManager::decrypt(const QByteArray &sealed)
+{
+    const std::optional<QByteArray> key = getOrCreateKey();
+    if (!key) {
+        qCCritical(lcEncryption, "decrypt: failed to get or create key");
+        reportFailure(QStringLiteral("decrypt"), QStringLiteral("key-unavailable"));
+        return std::nullopt;
+    }
+    platform::CryptoResult opened = sealed.size() < minimumSealedSize
+        ? platform::CryptoResult {std::nullopt, QStringLiteral("incorrect parameter size")}
+        : platform::aesGcmOpen(*key, sealed);
+    if (!opened.bytes) {
+        qCCritical(lcEncryption, "decrypt: AES-GCM open failed: %s", qUtf8Printable(opened.error));
+        reportFailure(QStringLiteral("decrypt"), opened.error);
+    }
+    return std::move(opened.bytes);
+}
+
+std::optional<QByteArray> EncryptionManager::getOrCreateKey()
+{
+    auto [key, status] = loadKeyFromKeychain();
+    if (key)
+        return key;
+    if (status != itemNotFound) {
+        qCCritical(lcEncryption, "getOrCreateKey: Keychain error %d — refusing to create new key to prevent data loss",
+            int(status));
+        return std::nullopt;
+    }
+    QByteArray fresh = platform::secureRandomBytes(platform::aesGcmKeySize);
+    if (fresh.isEmpty() || !saveKeyToKeychain(fresh))
+        return std::nullopt;
+    return fresh;
+}
+
+std::pair<std::optional<QByteArray>, std::int32_t> EncryptionManager::loadKeyFromKeychain()
+{
+    const platform::Keychain::CopyResult result = m_keychain
+        ? m_keychain->copyMatching(keychainService, keychainAccount)
+        : platform::Keychain::CopyResult {noKeychainStatus, std::nullopt};
+    if (result.status == itemNotFound)
+        return {std::nullopt, itemNotFound};
+    if (result.status == success && result.data)
+        return {result.data, success};
+    qCCritical(lcEncryption, "loadKeyFromKeychain: unexpected status %d", int(result.status));
+    return {std::nullopt, result.status};
+}
+
+bool EncryptionManager::saveKeyToKeychain(const QByteArray &key)
+{
+    if (!m_keychain)
+        return false;
+    const std::int32_t deleted = m_keychain->deleteItem(keychainService, keychainAccount);
+    if (deleted != success && deleted != itemNotFound)
+        qCCritical(lcEncryption, "saveKeyToKeychain: delete returned %d", int(deleted));
+    const std::int32_t added = m_keychain->add(keychainService, keychainAccount, key);
+    if (added != success) {
+        qCCritical(lcEncryption, "saveKeyToKeychain: SecItemAdd failed with %d", int(added));
+        return false;
+    }
+    return true;
+}
+
+void EncryptionManager::reportFailure(const QString &operation, const QString &reason)
+{
+    NotificationCenter::defaultCenter().post(Notifications::encryptionFailed,
+        {{QStringLiteral("operation"), operation}, {QStringLiteral("reason"), reason}});
+}
+
+} // namespace korvalt

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QLoggingCategory>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace korvalt {
+
+namespace platform {
+class Keychain;
+}
+
+Q_DECLARE_LOGGING_CATEGORY(lcEncryption)
+
+// Seals and opens bytes with AES-256-GCM under the one key in the user's keyring. The key is
+// read from the keyring on every use and never kept; every failure is logged, announced with
+// "EncryptionFailed" and answered with nothing.
+class EncryptionManager {
+public:
+    EncryptionManager(platform::Keychain *keychain, QString keychainService);
+
+    // The process-wide instance. Its keyring is chosen by the composition root (or a test).
+    static EncryptionManager &shared();
+    void setKeychain(platform::Keychain *keychain);
+
+    std::optional<QByteArray> encrypt(const QByteArray &plaintext);
+    std::optional<QByteArray> decrypt(const QByteArray &sealed);
+
+    std::optional<QByteArray> getOrCreateKey();
+    std::pair<std::optional<QByteArray>, std::int32_t> loadKeyFromKeychain();
+    bool saveKeyToKeychain(const QByteArray &key);
+    void reportFailure(const QString &operation, const QString &reason);
+
+    const QString keychainService;
+    const QString keychainAccount = QStringLiteral("encryption-key");
+
+private:
+    platform::Keychain *m_keychain;
+};
+
+} // namespace korvalt
