@@ -1,0 +1,86 @@
+#include "platform/x11/KeyCodeMapping.h"
+
+#include <array>
+#include <utility>
+
+namespace korvalt::platform::x11 {
+
+namespace {
+
+// {macOS virtual key code, X key code}, by physical position on an ANSI keyboard.
+constexpr std::array<std::pair<std::uint16_t, std::uint8_t>, 84> keyPositions{{
+    {0, 38},   {1, 39},   {2, 40},   {3, 41},   {4, 43},   {5, 42},   {6, 52},   {7, 53},   {8, 54},
+    {9, 55},   {11, 56},  {12, 24},  {13, 25},  {14, 26},  {15, 27},  {16, 29},  {17, 28},  {18, 10},
+    {19, 11},  {20, 12},  {21, 13},  {22, 15},  {23, 14},  {24, 21},  {25, 18},  {26, 16},  {27, 20},
+    {28, 17},  {29, 19},  {30, 35},  {31, 32},  {32, 30},  {33, 34},  {34, 31},  {35, 33},  {36, 36},
+    {37, 46},  {38, 44},  {39, 48},  {40, 45},  {41, 47},  {42, 51},  {43, 59},  {44, 61},  {45, 57},
+    {46, 58},  {47, 60},  {48, 23},  {49, 65},  {50, 49},  {51, 22},  {53, 9},   {55, 37},  {56, 50},
+    {57, 66},  {58, 64},  {59, 133}, {60, 62},  {61, 108}, {62, 134}, {96, 71},  {97, 72},  {98, 73},
+    {99, 69},  {100, 74}, {101, 75}, {103, 95}, {109, 76}, {111, 96}, {115, 110}, {116, 112}, {117, 119},
+    {118, 70}, {119, 115}, {120, 68}, {121, 117}, {122, 67}, {123, 113}, {124, 114}, {125, 116}, {126, 111},
+    {114, 118}, {76, 104}, {65, 91},
+}};
+
+} // namespace
+
+std::optional<std::uint8_t> xKeycodeForMacKeyCode(std::uint16_t macKeyCode)
+{
+    for (const auto &[mac, x] : keyPositions)
+        if (mac == macKeyCode)
+            return x;
+    return std::nullopt;
+}
+
+std::optional<std::uint16_t> macKeyCodeForXKeycode(std::uint8_t xKeycode)
+{
+    for (const auto &[mac, x] : keyPositions)
+        if (x == xKeycode)
+            return mac;
+    return std::nullopt;
+}
+
+unsigned xModifiersForEventFlags(std::uint64_t flags)
+{
+    unsigned mask = 0;
+    if (flags & EventFlags::command)
+        mask |= XModifier::control;
+    if (flags & EventFlags::option)
+        mask |= XModifier::alt;
+    if (flags & EventFlags::control)
+        mask |= XModifier::super;
+    if (flags & EventFlags::shift)
+        mask |= XModifier::shift;
+    return mask;
+}
+
+std::uint64_t eventFlagsForXModifiers(unsigned xModifiers)
+{
+    std::uint64_t flags = 0;
+    if (xModifiers & XModifier::control)
+        flags |= EventFlags::command;
+    if (xModifiers & XModifier::alt)
+        flags |= EventFlags::option;
+    if (xModifiers & XModifier::super)
+        flags |= EventFlags::control;
+    if (xModifiers & XModifier::shift)
+        flags |= EventFlags::shift;
+    if (xModifiers & XModifier::lock)
+        flags |= EventFlags::capsLock;
+    return flags;
+}
+
+std::uint64_t eventFlagsForQtModifiers(Qt::KeyboardModifiers modifiers)
+{
+    std::uint64_t flags = 0;
+    if (modifiers & Qt::ControlModifier)
+        flags |= EventFlags::command;
+    if (modifiers & Qt::AltModifier)
+        flags |= EventFlags::option;
+    if (modifiers & Qt::MetaModifier)
+        flags |= EventFlags::control;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= EventFlags::shift;
+    return flags;
+}
+
+} // namespace korvalt::platform::x11
