@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -72,34 +73,32 @@ const StringTable *StringTable::forFolder(const QString &folder)
     return tables.emplace(folder, std::move(table)).first->second.get();
 }
 
+namespace {
+
+struct LanguageNames {
+    const char *rawValue;
+    const char *folder;
+};
+
+// Indexed by AppLanguage, in the order of its cases.
+constexpr LanguageNames languageNames[] = {
+    {"system", ""},
+    {"en", "en"},
+    {"ptBR", "pt-BR"},
+    {"es", "es"},
+};
+static_assert(std::size(languageNames) == allAppLanguages.size());
+
+} // namespace
+
 QString rawValue(AppLanguage language)
 {
-    switch (language) {
-    case AppLanguage::system:
-        return QStringLiteral("system");
-    case AppLanguage::en:
-        return QStringLiteral("en");
-    case AppLanguage::ptBR:
-        return QStringLiteral("ptBR");
-    case AppLanguage::es:
-        return QStringLiteral("es");
-    }
-    return QStringLiteral("system");
+    return QString::fromLatin1(languageNames[size_t(language)].rawValue);
 }
 
 QString languageFolder(AppLanguage language)
 {
-    switch (language) {
-    case AppLanguage::system:
-        return {};
-    case AppLanguage::en:
-        return QStringLiteral("en");
-    case AppLanguage::ptBR:
-        return QStringLiteral("pt-BR");
-    case AppLanguage::es:
-        return QStringLiteral("es");
-    }
-    return {};
+    return QString::fromLatin1(languageNames[size_t(language)].folder);
 }
 
 // The folder for one preferred UI language ("pt_BR", "es-MX", "en"), or empty when none fits.
