@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace korvalt::HistoryFile {
+
+// Replaces the file atomically (temporary file, then rename). A new file is private to the
+// user (0600); a replaced one keeps its mode. False when anything failed.
+bool writeAtomically(const QString &path, const QByteArray &bytes);
+
+// Creates the folder and any missing parents; the last folder is private to the user (0700).
+void createPrivateFolder(const QString &path);
+
+// Renames an unreadable history to "<name>.unreadable-<local time>.<suffix>" in its folder so
+// that the next write does not replace it. Gives the new path.
+std::optional<QString> moveAside(const QString &path, const QDateTime &now = QDateTime::currentDateTime());
+
+} // namespace korvalt::HistoryFile
