@@ -25,7 +25,11 @@ ClipboardItem makeCaptured(ClipboardItem::Kind kind)
 // only when identical: the common case skips normalisation.
 bool belowCombiningMarks(const QString &text)
 {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300; });
+    // A maximum over the whole text vectorises; an early exit would not.
+    char16_t highest = 0;
+    for (const QChar c : text)
+        highest = std::max(highest, c.unicode());
+    return highest < 0x300;
 }
 
 std::optional<QByteArray> open(const std::optional<QByteArray> &sealed)

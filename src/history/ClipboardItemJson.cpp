@@ -50,6 +50,18 @@ void appendBase64(QByteArray &out, const QByteArray &bytes)
     *dst = '=';
 }
 
+// True when one of the eight bytes needs an escape: a quote, a backslash or a control character.
+bool wordNeedsEscape(const char *p)
+{
+    constexpr quint64 ones = 0x0101010101010101;
+    constexpr quint64 highs = 0x8080808080808080;
+    quint64 word;
+    std::memcpy(&word, p, sizeof word);
+    const auto hasZeroByte = [](quint64 v) { return (v - ones) & ~v & highs; };
+    const quint64 below0x20 = (word - ones * 0x20) & ~word & highs;
+    return below0x20 | hasZeroByte(word ^ (ones * '"')) | hasZeroByte(word ^ (ones * '\\'));
+}
+
 void appendJsonString(QByteArray &out, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -57,6 +69,10 @@ void appendJsonString(QByteArray &out, const QString &text)
     const char *run = utf8.constData();
     const char *const end = run + utf8.size();
     for (const char *p = run; p != end; ++p) {
+        while (end - p >= 8 && !wordNeedsEscape(p))
+            p += 8;
+        if (p == end)
+            break;
         const auto c = static_cast<unsigned char>(*p);
         if (c >= 0x20 && c != '"' && c != '\\')
             continue;
@@ -590,6 +606,20 @@ private:
     // Optional members: null or absent leave the field empty.
     bool isNull() { return consumeWord("null"); }
 
+    bool textMember(const char *key, std::optional<QString> &field)
+    {
+        if (isNull()) {
+            field.reset();
+            return true;
+        }
+        StringToken token;
+        QString value;
+        if (!expectString(key, token) || !text(token, value))
+            return false;
+        field = std::move(value);
+        return true;
+    }
+
     bool bytesMember(const char *key, std::optional<QByteArray> &field)
     {
         if (isNull()) {
@@ -647,24 +677,13 @@ private:
             seen[isEncrypted] = boolean("isEncrypted", item.isEncrypted);
             return seen[isEncrypted];
         } else if (key == "text") {
-            if (isNull()) {
-                item._text.reset();
-                return true;
-            }
-            QString value;
-            if (!expectString("text", token) || !text(token, value))
-                return false;
-            item._text = std::move(value);
+            return textMember("text", item._text);
         } else if (key == "fileURL") {
-            if (isNull()) {
-                item._fileURL.reset();
-                return true;
-            }
-            QString value;
-            if (!expectString("fileURL", token) || !text(token, value))
+            std::optional<QString> value;
+            if (!textMember("fileURL", value))
                 return false;
-            item._fileURL = urlFromAbsoluteString(value);
-            if (!item._fileURL)
+            item._fileURL = value ? urlFromAbsoluteString(*value) : std::nullopt;
+            if (value && !item._fileURL)
                 return fail("\"fileURL\" is not a URL");
         } else if (key == "imageData") {
             return bytesMember("imageData", item._imageData);

@@ -12,7 +12,7 @@ constexpr QFile::Permissions privateFile = QFile::ReadOwner | QFile::WriteOwner;
 constexpr QFile::Permissions privateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 } // namespace
 
-bool writeAtomically(const QString &path, const QByteArray &bytes)
+bool writeAtomically(const QString &path, QByteArrayView head, QByteArrayView body)
 {
     const QFileInfo existing(path);
     const QFile::Permissions mode = existing.exists() ? existing.permissions() : privateFile;
@@ -21,7 +21,8 @@ bool writeAtomically(const QString &path, const QByteArray &bytes)
         return false;
     file.setPermissions(mode);
     // Without a commit the temporary file is discarded and the old history stays.
-    return file.write(bytes) == bytes.size() && file.commit();
+    return file.write(head.data(), head.size()) == head.size() && file.write(body.data(), body.size()) == body.size()
+        && file.commit();
 }
 
 void createPrivateFolder(const QString &path)

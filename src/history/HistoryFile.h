@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 
@@ -9,8 +9,9 @@
 namespace korvalt::HistoryFile {
 
 // Replaces the file atomically (temporary file, then rename). A new file is private to the
-// user (0600); a replaced one keeps its mode. False when anything failed.
-bool writeAtomically(const QString &path, const QByteArray &bytes);
+// user (0600); a replaced one keeps its mode. The content is `head` then `body`, written in two
+// parts so that a large body is never copied. False when anything failed.
+bool writeAtomically(const QString &path, QByteArrayView head, QByteArrayView body);
 
 // Creates the folder and any missing parents; the last folder is private to the user (0700).
 void createPrivateFolder(const QString &path);

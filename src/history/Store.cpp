@@ -76,9 +76,10 @@ void Store::add(const ClipboardItem &item)
 {
     if (const std::optional<QString> text = item.text()) {
         m_items.removeIf([&](const ClipboardItem &existing) {
+            // Every text is read (opening sealed ones); only the comparison is skipped when it cannot matter.
             const std::optional<QString> existingText = existing.text();
-            return existingText && canonicallyEqual(*existingText, *text) && existing.kind == item.kind
-                && !existing.locked;
+            return existingText && existing.kind == item.kind && !existing.locked
+                && canonicallyEqual(*existingText, *text);
         });
         emit itemsChanged();
     }
@@ -172,20 +173,20 @@ void Store::scheduleSave()
 {
     if (m_pendingSave)
         m_pendingSave->cancel();
-    std::optional<QByteArray> bytes = diskImage();
-    if (!bytes)
+    std::optional<DiskImage> image = diskImage();
+    if (!image)
         return;
-    m_pendingSave = m_saveQueue.asyncAfter(saveDebounce, writeJob(std::move(*bytes)));
+    m_pendingSave = m_saveQueue.asyncAfter(saveDebounce, writeJob(std::move(*image)));
 }
 
 void Store::saveNow()
 {
     if (m_pendingSave)
         m_pendingSave->cancel();
-    std::optional<QByteArray> bytes = diskImage();
-    if (!bytes)
+    std::optional<DiskImage> image = diskImage();
+    if (!image)
         return;
-    m_saveQueue.sync(writeJob(std::move(*bytes)));
+    m_saveQueue.sync(writeJob(std::move(*image)));
 }
 
 void Store::waitForDueWrites()
@@ -193,17 +194,14 @@ void Store::waitForDueWrites()
     m_saveQueue.sync([] {});
 }
 
-QByteArray Store::sealForDisk(const QByteArray &json) const
+Store::DiskImage Store::sealForDisk(const QByteArray &json) const
 {
     std::optional<QByteArray> sealed = EncryptionManager::shared().encrypt(json);
     if (!sealed) {
         qCCritical(lcStore, "Encryption unavailable — writing history as plaintext");
-        return json;
+        return {{}, json};
     }
-    QByteArray file;
-    file.reserve(fileMagic.size() + sealed->size());
-    file.append(fileMagic).append(*sealed);
-    return file;
+    return {fileMagic, std::move(*sealed)};
 }
 
 qsizetype Store::indexOf(const ClipboardItem &item) const
@@ -211,7 +209,7 @@ qsizetype Store::indexOf(const ClipboardItem &item) const
     return m_items.indexOf(item);
 }
 
-std::optional<QByteArray> Store::diskImage() const
+std::optional<Store::DiskImage> Store::diskImage() const
 {
     const std::optional<QByteArray> json = encodeItems(m_items);
     if (!json)
@@ -219,9 +217,9 @@ std::optional<QByteArray> Store::diskImage() const
     return sealForDisk(*json);
 }
 
-std::function<void()> Store::writeJob(QByteArray bytes) const
+std::function<void()> Store::writeJob(DiskImage image) const
 {
-    return [path = m_url, bytes = std::move(bytes), preserve = m_preserveUnreadable] {
+    return [path = m_url, image = std::move(image), preserve = m_preserveUnreadable] {
         if (preserve->exchange(false)) {
             const std::optional<QString> movedTo = HistoryFile::moveAside(path);
             if (!movedTo) {
@@ -232,7 +230,7 @@ std::function<void()> Store::writeJob(QByteArray bytes) const
             }
             qCCritical(lcStore, "Moved the unreadable history file aside to %s", qUtf8Printable(*movedTo));
         }
-        HistoryFile::writeAtomically(path, bytes);
+        HistoryFile::writeAtomically(path, image.magic, image.payload);
     };
 }
 

@@ -55,8 +55,14 @@ public:
     // Waits until every write whose time has come has run.
     void waitForDueWrites();
 
-    // "KRV1" + sealed JSON, or the JSON itself when sealing is not possible.
-    QByteArray sealForDisk(const QByteArray &json) const;
+    // What a save writes: "KRV1" then the sealed JSON, or the JSON itself when sealing is not
+    // possible. The magic is kept apart so that a large history is not copied once more.
+    struct DiskImage {
+        QByteArray magic; // empty for the plain layout
+        QByteArray payload;
+        QByteArray bytes() const { return magic + payload; }
+    };
+    DiskImage sealForDisk(const QByteArray &json) const;
 
     // "Korvalt/history.json" in the user's data folder (XDG_DATA_HOME), the folder created.
     static QString defaultLocation();
@@ -67,8 +73,8 @@ signals:
 private:
     void load();
     qsizetype indexOf(const ClipboardItem &item) const;
-    std::optional<QByteArray> diskImage() const;
-    std::function<void()> writeJob(QByteArray bytes) const;
+    std::optional<DiskImage> diskImage() const;
+    std::function<void()> writeJob(DiskImage image) const;
     void dropThumbnail(const ClipboardItem &item) const;
 
     QList<ClipboardItem> m_items;
