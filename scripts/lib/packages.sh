@@ -12,6 +12,10 @@ korvalt_test_packages=(
     xvfb xauth openbox xclip xdotool x11-utils
     fonts-dejavu-core
 )
+# Versioned on purpose: .clang-format and .clang-tidy are written for this release.
+korvalt_lint_packages=(
+    clang-format-14 clang-tidy-14
+)
 
 korvalt_as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
