@@ -391,8 +391,10 @@ std::int32_t SecretServiceKeychain::add(const QString &service, const QString &a
     const Connection::Matches matches = m_connection->search(service, account);
     if (matches.status != success)
         return matches.status;
-    if (!matches.unlocked.empty() || matches.anyLocked)
+    if (!matches.unlocked.empty())
         return duplicateItem;
+    if (matches.anyLocked)
+        return interactionNotAllowed;
     return m_connection->create(service, account, data);
 }
 
