@@ -231,24 +231,33 @@ void expectEveryOperationNotAvailable()
     EXPECT_EQ(keychain.deleteItem(service, QStringLiteral("encryption-key")), notAvailable);
 }
 
-TEST(SecretServiceKeychainWithoutService, NoSessionBusAnswersNotAvailable)
+class SecretServiceKeychainIsolated : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(scratch.isValid()); }
+
+    void startPrivateBus()
+    {
+        bus = std::make_unique<PrivateBus>(scratch);
+        ASSERT_FALSE(bus->address.isEmpty()) << "the private bus did not start";
+    }
+
+    QTemporaryDir scratch;
+    std::unique_ptr<PrivateBus> bus;
+};
+
+TEST_F(SecretServiceKeychainIsolated, NoSessionBusAnswersNotAvailable)
 {
     if (inChild())
         return expectEveryOperationNotAvailable();
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
     expectChildPasses(withBus(QStringLiteral("unix:path=") + scratch.filePath(QStringLiteral("no-bus-here"))));
 }
 
-TEST(SecretServiceKeychainWithoutService, BusWithoutSecretServiceAnswersNotAvailable)
+TEST_F(SecretServiceKeychainIsolated, BusWithoutSecretServiceAnswersNotAvailable)
 {
     if (inChild())
         return expectEveryOperationNotAvailable();
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
-    PrivateBus bus(scratch);
-    ASSERT_FALSE(bus.address.isEmpty()) << "the private bus did not start";
-    expectChildPasses(withBus(bus.address));
+    ASSERT_NO_FATAL_FAILURE(startPrivateBus());
+    expectChildPasses(withBus(bus->address));
 }
 
 // Locks the default collection through the Secret Service itself, as a screen lock would.
@@ -302,21 +311,18 @@ void expectLockedKeyringAnswersInteractionNotAllowed()
     EXPECT_EQ(keychain.copyMatching(service, QStringLiteral("never-stored")).status, itemNotFound);
 }
 
-TEST(SecretServiceKeychainLocked, LockedKeyringAnswersInteractionNotAllowed)
+TEST_F(SecretServiceKeychainIsolated, LockedKeyringAnswersInteractionNotAllowed)
 {
     if (inChild())
         return expectLockedKeyringAnswersInteractionNotAllowed();
-    // A keyring daemon of the test's own on a private bus, unlocked with a password at start.
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
-    PrivateBus bus(scratch);
-    ASSERT_FALSE(bus.address.isEmpty()) << "the private bus did not start";
+    // A keyring daemon of the test's own on the private bus, unlocked with a password at start.
+    ASSERT_NO_FATAL_FAILURE(startPrivateBus());
     ASSERT_TRUE(QDir(scratch.path()).mkpath(QStringLiteral("home/.local/share")));
     ASSERT_TRUE(QDir(scratch.path()).mkpath(QStringLiteral("run")));
     QFile::setPermissions(
         scratch.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    QProcessEnvironment environment = withBus(bus.address);
+    QProcessEnvironment environment = withBus(bus->address);
     environment.insert(QStringLiteral("HOME"), scratch.filePath(QStringLiteral("home")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("home/.local/share")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch.filePath(QStringLiteral("run")));

@@ -13,7 +13,8 @@ namespace korvalt::platform {
 //
 // Every D-Bus call is bounded by callLimit. A locked keyring answers interactionNotAllowed
 // and is never unlocked from here; a confirmation prompt (some keyrings ask before deleting)
-// is shown and waited for at most promptLimit, then dismissed.
+// is shown and waited for at most promptLimit, then dismissed. The session is opened on first
+// use and kept; use one instance from one thread at a time.
 class SecretServiceKeychain final : public Keychain {
 public:
     explicit SecretServiceKeychain(std::chrono::milliseconds callLimit = std::chrono::seconds(5),
