@@ -3,7 +3,7 @@
 korvalt_build_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libssl-dev libsecret-1-dev
+    libssl-dev libsecret-1-dev libglib2.0-dev
     libx11-dev libxtst-dev libxi-dev libxfixes-dev libxcb1-dev
 )
 korvalt_test_packages=(
