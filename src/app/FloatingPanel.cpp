@@ -27,11 +27,6 @@ QEasingCurve bezier(QPointF first, QPointF second)
     return curve;
 }
 
-QSize withMargins(QSizeF size)
-{
-    return size.toSize() + QSize(2 * FloatingPanel::shadowMargin, 2 * FloatingPanel::shadowMargin);
-}
-
 Qt::CursorShape cursorFor(Qt::Edges edges)
 {
     if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
@@ -45,29 +40,36 @@ Qt::CursorShape cursorFor(Qt::Edges edges)
 
 } // namespace
 
-FloatingPanel::FloatingPanel(QWidget *content, std::function<bool()> isDarkTheme)
+FloatingPanel::FloatingPanel(QWidget *content, std::function<bool()> isDarkTheme, bool translucent)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_translucent(translucent)
+    , m_margin(translucent ? shadowMargin : 0)
     , m_container(new AdaptiveContainerView(std::move(isDarkTheme), content))
     , m_fade(this, "windowOpacity")
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TranslucentBackground, translucent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(withMargins(PanelGeometry::minimumSize));
     setMaximumSize(withMargins(PanelGeometry::maximumSize));
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin);
+    layout->setContentsMargins(m_margin, m_margin, m_margin, m_margin);
     layout->addWidget(m_container);
 }
 
 QRect FloatingPanel::panelGeometry() const
 {
-    return geometry().adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
+    return geometry().adjusted(m_margin, m_margin, -m_margin, -m_margin);
 }
 
 void FloatingPanel::setPanelGeometry(const QRect &geometry)
 {
-    setGeometry(geometry.adjusted(-shadowMargin, -shadowMargin, shadowMargin, shadowMargin));
+    setGeometry(geometry.adjusted(-m_margin, -m_margin, m_margin, m_margin));
+}
+
+QSize FloatingPanel::withMargins(QSizeF cardSize) const
+{
+    return cardSize.toSize() + QSize(2 * m_margin, 2 * m_margin);
 }
 
 void FloatingPanel::present()
@@ -130,6 +132,8 @@ void FloatingPanel::fadeTo(double opacity, int durationMs, const QEasingCurve &c
 
 void FloatingPanel::paintEvent(QPaintEvent *)
 {
+    if (!m_translucent)
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(m_container->geometry()).translated(0, shadowOffsetY);
@@ -199,6 +203,11 @@ void FloatingPanel::moveEvent(QMoveEvent *event)
 void FloatingPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (!m_translucent) {
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()), AdaptiveContainerView::cornerRadius, AdaptiveContainerView::cornerRadius);
+        setMask(QRegion(card.toFillPolygon().toPolygon()));
+    }
     emit panelResized(panelGeometry());
 }
 

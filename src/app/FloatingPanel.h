@@ -10,8 +10,9 @@ namespace korvalt {
 
 class AdaptiveContainerView;
 
-// The frameless window that holds the history: above normal windows, with a soft shadow around
-// a rounded card, moved by dragging its background and resized from its edges. It takes the
+// The frameless window that holds the history: above normal windows, a rounded card with a soft
+// shadow around it where the desktop blends translucent windows (else the card alone, its
+// corners cut by a mask), moved by dragging its background and resized from its edges. It takes the
 // input focus while shown so that keys reach it; losing the focus to another application (the
 // user clicked elsewhere) or Escape asks for it to be hidden.
 class FloatingPanel : public QWidget {
@@ -22,9 +23,9 @@ public:
     static constexpr int fadeInMs = 200;
     static constexpr int fadeOutMs = 150;
 
-    FloatingPanel(QWidget *content, std::function<bool()> isDarkTheme);
+    FloatingPanel(QWidget *content, std::function<bool()> isDarkTheme, bool translucent);
 
-    // The card's rectangle in screen coordinates; the window adds the shadow margin around it.
+    // The card's rectangle in screen coordinates; a translucent window adds the shadow margin.
     QRect panelGeometry() const;
     void setPanelGeometry(const QRect &geometry);
 
@@ -60,8 +61,11 @@ protected:
 
 private:
     Qt::Edges edgesAt(const QPoint &position) const;
+    QSize withMargins(QSizeF cardSize) const;
     void fadeTo(double opacity, int durationMs, const QEasingCurve &curve);
 
+    bool m_translucent;
+    int m_margin;
     AdaptiveContainerView *m_container;
     QPropertyAnimation m_fade;
     QMetaObject::Connection m_fadeDone;

@@ -3,7 +3,7 @@
 #include "app/FloatingPanel.h"
 #include "app/Symbols.h"
 #include "app/core/MainQueue.h"
-#include "platform/ActiveSpaceMonitor.h"
+#include "platform/DesktopMonitor.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -31,10 +31,10 @@ QScreen *activeScreen()
 
 } // namespace
 
-StatusBarController::StatusBarController(Hooks hooks, platform::ActiveSpaceMonitor *spaceMonitor, QObject *parent)
+StatusBarController::StatusBarController(Hooks hooks, platform::DesktopMonitor *desktop, QObject *parent)
     : QObject(parent)
     , m_hooks(std::move(hooks))
-    , m_spaceMonitor(spaceMonitor)
+    , m_desktop(desktop)
 {
     QSettings settings;
     m_geometry.restore(settings);
@@ -52,15 +52,15 @@ StatusBarController::StatusBarController(Hooks hooks, platform::ActiveSpaceMonit
     connect(&m_trayRetry, &QTimer::timeout, this, &StatusBarController::setUpTrayIcon);
     setUpTrayIcon();
 
-    if (m_spaceMonitor)
-        m_spaceMonitor->setOnActiveSpaceChange([this] { hideOnMainIfVisible(); });
+    if (m_desktop)
+        m_desktop->setOnActiveSpaceChange([this] { hideOnMainIfVisible(); });
     observeScreens();
 }
 
 StatusBarController::~StatusBarController()
 {
-    if (m_spaceMonitor)
-        m_spaceMonitor->setOnActiveSpaceChange({});
+    if (m_desktop)
+        m_desktop->setOnActiveSpaceChange({});
 }
 
 void StatusBarController::setUpTrayIcon()
@@ -159,7 +159,9 @@ void StatusBarController::createPanel()
     QWidget *content = m_hooks.makeContent ? m_hooks.makeContent() : nullptr;
     if (!content)
         return;
-    m_panel = std::make_unique<FloatingPanel>(content, m_hooks.isDarkTheme);
+    // Wayland compositors and unknown desktops blend; a bare X11 window manager may not.
+    const bool translucent = !m_desktop || m_desktop->isCompositing();
+    m_panel = std::make_unique<FloatingPanel>(content, m_hooks.isDarkTheme, translucent);
     m_panel->addAction(&m_quitAction);
     connect(m_panel.get(), &FloatingPanel::clickedOutside, this, &StatusBarController::hidePanel);
     connect(m_panel.get(), &FloatingPanel::dismissRequested, this, &StatusBarController::hidePanel);

@@ -15,7 +15,7 @@ class QSystemTrayIcon;
 namespace korvalt {
 
 namespace platform {
-class ActiveSpaceMonitor;
+class DesktopMonitor;
 }
 
 class FloatingPanel;
@@ -35,9 +35,8 @@ public:
         std::function<void()> panelHidden;
     };
 
-    // The space monitor, when given, must outlive the controller or be told of no handler.
-    explicit StatusBarController(
-        Hooks hooks, platform::ActiveSpaceMonitor *spaceMonitor = nullptr, QObject *parent = nullptr);
+    // The desktop monitor, when given, must outlive the controller.
+    explicit StatusBarController(Hooks hooks, platform::DesktopMonitor *desktop = nullptr, QObject *parent = nullptr);
     ~StatusBarController() override;
 
     void toggleFromStatusItem();
@@ -67,7 +66,7 @@ private:
     QString text(const QString &key) const;
 
     Hooks m_hooks;
-    platform::ActiveSpaceMonitor *m_spaceMonitor;
+    platform::DesktopMonitor *m_desktop;
     PanelGeometry m_geometry;
     std::unique_ptr<FloatingPanel> m_panel;
     QSystemTrayIcon *m_trayIcon = nullptr;

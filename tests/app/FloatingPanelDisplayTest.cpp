@@ -1,6 +1,7 @@
 // Against the real X server and window manager of the test session.
 #include "app/FloatingPanel.h"
 #include "app/StatusBarController.h"
+#include "platform/x11/X11DesktopMonitor.h"
 
 #include "support/EventLoop.h"
 
@@ -89,7 +90,7 @@ protected:
         StatusBarController::Hooks hooks;
         hooks.makeContent = [this] { return content = new PressCounter(QStringLiteral("history")); };
         hooks.panelHidden = [this] { ++hiddenCalls; };
-        controller = std::make_unique<StatusBarController>(std::move(hooks));
+        controller = std::make_unique<StatusBarController>(std::move(hooks), desktop.get());
     }
 
     void TearDown() override
@@ -108,6 +109,7 @@ protected:
     }
 
     QTemporaryDir settingsDir;
+    std::unique_ptr<platform::DesktopMonitor> desktop = platform::x11::createDesktopMonitor();
     std::unique_ptr<StatusBarController> controller;
     PressCounter *content = nullptr;
     int hiddenCalls = 0;

@@ -2,7 +2,7 @@
 #include "app/AdaptiveContainerView.h"
 #include "app/FloatingPanel.h"
 #include "history/NotificationCenter.h"
-#include "platform/fake/FakeActiveSpaceMonitor.h"
+#include "platform/fake/FakeDesktopMonitor.h"
 
 #include "support/EventLoop.h"
 
@@ -66,7 +66,7 @@ protected:
     QRect visibleFrame() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
     QTemporaryDir settingsDir;
-    platform::FakeActiveSpaceMonitor spaces;
+    platform::FakeDesktopMonitor spaces; // also the desktop's compositing
     std::unique_ptr<StatusBarController> controller;
     bool withContent = true;
     int contentsMade = 0;
@@ -172,7 +172,7 @@ TEST_F(StatusBarControllerTest, WithoutContentThereIsNoPanel)
 
 struct Dismissal {
     const char *name;
-    void (*trigger)(StatusBarController &, platform::FakeActiveSpaceMonitor &);
+    void (*trigger)(StatusBarController &, platform::FakeDesktopMonitor &);
 };
 
 void PrintTo(const Dismissal &testCase, std::ostream *out)
@@ -206,16 +206,33 @@ TEST_P(PanelDismissal, LeavesAHiddenPanelAlone)
 INSTANTIATE_TEST_SUITE_P(StatusBarController, PanelDismissal,
     ::testing::Values(
         Dismissal {"clickOutside",
-            [](StatusBarController &c, platform::FakeActiveSpaceMonitor &) { emit c.panel()->clickedOutside(); }},
+            [](StatusBarController &c, platform::FakeDesktopMonitor &) { emit c.panel()->clickedOutside(); }},
         Dismissal {"escape",
-            [](StatusBarController &c, platform::FakeActiveSpaceMonitor &) {
-                QTest::keyClick(c.panel(), Qt::Key_Escape);
-            }},
-        Dismissal {"spaceSwitch",
-            [](StatusBarController &, platform::FakeActiveSpaceMonitor &spaces) { spaces.switchSpace(); }},
+            [](StatusBarController &c, platform::FakeDesktopMonitor &) { QTest::keyClick(c.panel(), Qt::Key_Escape); }},
         Dismissal {
-            "windowClose", [](StatusBarController &c, platform::FakeActiveSpaceMonitor &) { c.panel()->close(); }}),
+            "spaceSwitch", [](StatusBarController &, platform::FakeDesktopMonitor &spaces) { spaces.switchSpace(); }},
+        Dismissal {"windowClose", [](StatusBarController &c, platform::FakeDesktopMonitor &) { c.panel()->close(); }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StatusBarControllerTest, CompositedPanelLeavesRoomForItsShadow)
+{
+    shown();
+    const int margin = FloatingPanel::shadowMargin;
+    EXPECT_EQ(controller->panel()->geometry(),
+        controller->panel()->panelGeometry().adjusted(-margin, -margin, margin, margin));
+    EXPECT_TRUE(controller->panel()->testAttribute(Qt::WA_TranslucentBackground));
+}
+
+TEST_F(StatusBarControllerTest, WithoutCompositingThePanelIsTheCardAloneWithCutCorners)
+{
+    spaces.compositing = false;
+    shown();
+    FloatingPanel *panel = controller->panel();
+    EXPECT_EQ(panel->geometry(), panel->panelGeometry());
+    EXPECT_FALSE(panel->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_FALSE(panel->mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(panel->mask().contains(panel->rect().center()));
+}
 
 TEST_F(StatusBarControllerTest, FirstShowIsCentredAtTheDefaultSize)
 {

@@ -1,5 +1,5 @@
 // Against the real X server and window manager of the test session.
-#include "platform/x11/X11ActiveSpaceMonitor.h"
+#include "platform/x11/X11DesktopMonitor.h"
 
 #include "support/EventLoop.h"
 
@@ -16,10 +16,10 @@ bool setDesktop(int desktop)
     return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("set_desktop"), QString::number(desktop)}) == 0;
 }
 
-TEST(X11ActiveSpaceMonitor, ReportsEachSwitchOfVirtualDesktop)
+TEST(X11DesktopMonitor, ReportsEachSwitchOfVirtualDesktop)
 {
     ASSERT_TRUE(setDesktop(0));
-    auto monitor = platform::x11::createActiveSpaceMonitor();
+    auto monitor = platform::x11::createDesktopMonitor();
     ASSERT_NE(monitor, nullptr);
     int switches = 0;
     monitor->setOnActiveSpaceChange([&] { ++switches; });
@@ -28,6 +28,13 @@ TEST(X11ActiveSpaceMonitor, ReportsEachSwitchOfVirtualDesktop)
     EXPECT_TRUE(test::processEventsUntil([&] { return switches == 1; }));
     ASSERT_TRUE(setDesktop(0));
     EXPECT_TRUE(test::processEventsUntil([&] { return switches == 2; }));
+}
+
+TEST(X11DesktopMonitor, SeesThatNoCompositingManagerRuns)
+{
+    auto monitor = platform::x11::createDesktopMonitor();
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_FALSE(monitor->isCompositing()) << "the test session runs openbox alone";
 }
 
 } // namespace

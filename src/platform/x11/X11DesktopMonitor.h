@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ActiveSpaceMonitor.h"
+#include "platform/DesktopMonitor.h"
 
 #include <memory>
 
@@ -8,6 +8,6 @@ namespace korvalt::platform::x11 {
 
 // Watches the root window's _NET_CURRENT_DESKTOP on an X connection of its own, leaving the
 // toolkit's event mask on the root window alone. None when the application does not run on X11.
-std::unique_ptr<ActiveSpaceMonitor> createActiveSpaceMonitor();
+std::unique_ptr<DesktopMonitor> createDesktopMonitor();
 
 } // namespace korvalt::platform::x11

@@ -1,4 +1,4 @@
-#include "platform/x11/X11ActiveSpaceMonitor.h"
+#include "platform/x11/X11DesktopMonitor.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -9,17 +9,19 @@
 
 #include <optional>
 
-Q_LOGGING_CATEGORY(lcSpaces, KORVALT_APP_ID ".Spaces")
+Q_LOGGING_CATEGORY(lcDesktop, KORVALT_APP_ID ".Desktop")
 
 namespace korvalt::platform::x11 {
 namespace {
 
-class X11ActiveSpaceMonitor : public ActiveSpaceMonitor {
+class X11DesktopMonitor : public DesktopMonitor {
 public:
-    explicit X11ActiveSpaceMonitor(Display *display)
+    explicit X11DesktopMonitor(Display *display)
         : m_display(display)
         , m_root(DefaultRootWindow(display))
         , m_currentDesktop(XInternAtom(display, "_NET_CURRENT_DESKTOP", False))
+        , m_compositorSelection(XInternAtom(
+              display, QByteArray("_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display))).constData(), False))
         , m_notifier(ConnectionNumber(display), QSocketNotifier::Read)
     {
         XSelectInput(m_display, m_root, PropertyChangeMask);
@@ -28,9 +30,12 @@ public:
         XFlush(m_display);
     }
 
-    ~X11ActiveSpaceMonitor() override { XCloseDisplay(m_display); }
+    ~X11DesktopMonitor() override { XCloseDisplay(m_display); }
 
     void setOnActiveSpaceChange(std::function<void()> handler) override { m_handler = std::move(handler); }
+
+    // A compositing manager owns the screen's _NET_WM_CM_S<n> selection.
+    bool isCompositing() const override { return XGetSelectionOwner(m_display, m_compositorSelection) != None; }
 
 private:
     std::optional<unsigned long> readCurrentDesktop() const
@@ -73,6 +78,7 @@ private:
     Display *m_display;
     Window m_root;
     Atom m_currentDesktop;
+    Atom m_compositorSelection;
     QSocketNotifier m_notifier;
     std::optional<unsigned long> m_lastDesktop;
     std::function<void()> m_handler;
@@ -80,16 +86,16 @@ private:
 
 } // namespace
 
-std::unique_ptr<ActiveSpaceMonitor> createActiveSpaceMonitor()
+std::unique_ptr<DesktopMonitor> createDesktopMonitor()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return nullptr;
     Display *display = XOpenDisplay(nullptr);
     if (!display) {
-        qCWarning(lcSpaces, "Cannot open the X display; desktop switches will not close the panel");
+        qCWarning(lcDesktop, "Cannot open the X display; desktop switches will not close the panel");
         return nullptr;
     }
-    return std::make_unique<X11ActiveSpaceMonitor>(display);
+    return std::make_unique<X11DesktopMonitor>(display);
 }
 
 } // namespace korvalt::platform::x11
