@@ -162,6 +162,7 @@ void StatusBarController::createPanel()
     // Wayland compositors and unknown desktops blend; a bare X11 window manager may not.
     const bool translucent = !m_desktop || m_desktop->isCompositing();
     m_panel = std::make_unique<FloatingPanel>(content, m_hooks.isDarkTheme, translucent);
+    m_panel->setWindowTitle(text(QStringLiteral("app.name")));
     m_panel->addAction(&m_quitAction);
     connect(m_panel.get(), &FloatingPanel::clickedOutside, this, &StatusBarController::hidePanel);
     connect(m_panel.get(), &FloatingPanel::dismissRequested, this, &StatusBarController::hidePanel);
@@ -214,6 +215,8 @@ void StatusBarController::savePanelGeometry()
 void StatusBarController::retranslate()
 {
     m_quitAction.setText(text(QStringLiteral("quit")));
+    if (m_panel)
+        m_panel->setWindowTitle(text(QStringLiteral("app.name")));
     if (m_trayIcon)
         m_trayIcon->setToolTip(text(QStringLiteral("app.name")));
 }
