@@ -1,5 +1,7 @@
 #include "app/AdaptiveContainerView.h"
 
+#include "app/Theme.h"
+#include "app/ThemeManager.h"
 #include "history/NotificationCenter.h"
 
 #include <QPainter>
@@ -7,20 +9,8 @@
 #include <QVBoxLayout>
 
 namespace korvalt {
-namespace {
-
-const QString themeDidChange = QStringLiteral("themeDidChange");
-
-QColor grey(double whiteLevel)
-{
-    return QColor::fromRgbF(whiteLevel, whiteLevel, whiteLevel);
-}
-
-} // namespace
-
-AdaptiveContainerView::AdaptiveContainerView(std::function<bool()> isDarkTheme, QWidget *content, QWidget *parent)
+AdaptiveContainerView::AdaptiveContainerView(QWidget *content, QWidget *parent)
     : QWidget(parent)
-    , m_isDarkTheme(std::move(isDarkTheme))
 {
     auto *layout = new QVBoxLayout(this);
     // Keep the content clear of the rounded corners.
@@ -29,14 +19,14 @@ AdaptiveContainerView::AdaptiveContainerView(std::function<bool()> isDarkTheme, 
     layout->addWidget(content);
     applyTheme();
     NotificationCenter::defaultCenter().addObserver(
-        themeDidChange, [this](const QVariantMap &) { applyTheme(); }, NotificationCenter::Delivery::mainQueue, this);
+        Notifications::themeDidChange, [this](const QVariantMap &) { applyTheme(); },
+        NotificationCenter::Delivery::mainQueue, this);
 }
 
 void AdaptiveContainerView::applyTheme()
 {
-    const bool dark = m_isDarkTheme && m_isDarkTheme();
-    m_background = grey(dark ? 0.11 : 0.96);
-    m_border = grey(dark ? 0.25 : 0.78);
+    m_background = Theme::panelBackgroundColor();
+    m_border = Theme::borderColor();
     update();
 }
 

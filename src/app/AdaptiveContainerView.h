@@ -3,18 +3,16 @@
 #include <QColor>
 #include <QWidget>
 
-#include <functional>
-
 namespace korvalt {
 
-// The panel's rounded card: background and border follow the theme, repainted whenever
+// The panel's rounded card: background and border follow the current theme, repainted whenever
 // "themeDidChange" arrives. The content widget fills it.
 class AdaptiveContainerView : public QWidget {
     Q_OBJECT
 public:
     static constexpr double cornerRadius = 20;
 
-    AdaptiveContainerView(std::function<bool()> isDarkTheme, QWidget *content, QWidget *parent = nullptr);
+    explicit AdaptiveContainerView(QWidget *content, QWidget *parent = nullptr);
 
     void applyTheme();
 
@@ -25,7 +23,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    std::function<bool()> m_isDarkTheme;
     QColor m_background;
     QColor m_border;
 };

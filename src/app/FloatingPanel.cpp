@@ -40,11 +40,11 @@ Qt::CursorShape cursorFor(Qt::Edges edges)
 
 } // namespace
 
-FloatingPanel::FloatingPanel(QWidget *content, std::function<bool()> isDarkTheme, bool translucent)
+FloatingPanel::FloatingPanel(QWidget *content, bool translucent)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_translucent(translucent)
     , m_margin(translucent ? shadowMargin : 0)
-    , m_container(new AdaptiveContainerView(std::move(isDarkTheme), content))
+    , m_container(new AdaptiveContainerView(content))
     , m_fade(this, "windowOpacity")
 {
     setAttribute(Qt::WA_TranslucentBackground, translucent);

@@ -23,7 +23,7 @@ public:
     static constexpr int fadeInMs = 200;
     static constexpr int fadeOutMs = 150;
 
-    FloatingPanel(QWidget *content, std::function<bool()> isDarkTheme, bool translucent);
+    FloatingPanel(QWidget *content, bool translucent);
 
     // The card's rectangle in screen coordinates; a translucent window adds the shadow margin.
     QRect panelGeometry() const;

@@ -1,6 +1,7 @@
 #include "app/StatusBarController.h"
 
 #include "app/FloatingPanel.h"
+#include "app/LanguageManager.h"
 #include "app/Symbols.h"
 #include "app/core/MainQueue.h"
 #include "platform/DesktopMonitor.h"
@@ -47,6 +48,8 @@ StatusBarController::StatusBarController(Hooks hooks, platform::DesktopMonitor *
     });
     m_menu.addAction(&m_quitAction);
     retranslate();
+    connect(
+        &LanguageManager::shared(), &LanguageManager::currentLanguageChanged, this, &StatusBarController::retranslate);
 
     m_trayRetry.setInterval(trayRetryMs);
     connect(&m_trayRetry, &QTimer::timeout, this, &StatusBarController::setUpTrayIcon);
@@ -75,7 +78,7 @@ void StatusBarController::setUpTrayIcon()
     m_trayRetry.stop();
     const QColor tint = QGuiApplication::palette().color(QPalette::WindowText);
     m_trayIcon = new QSystemTrayIcon(symbolIcon(QStringLiteral("scissors"), tint), this);
-    m_trayIcon->setToolTip(text(QStringLiteral("app.name")));
+    m_trayIcon->setToolTip(localized(QStringLiteral("app.name")));
     m_trayIcon->setContextMenu(&m_menu);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
@@ -161,8 +164,8 @@ void StatusBarController::createPanel()
         return;
     // Wayland compositors and unknown desktops blend; a bare X11 window manager may not.
     const bool translucent = !m_desktop || m_desktop->isCompositing();
-    m_panel = std::make_unique<FloatingPanel>(content, m_hooks.isDarkTheme, translucent);
-    m_panel->setWindowTitle(text(QStringLiteral("app.name")));
+    m_panel = std::make_unique<FloatingPanel>(content, translucent);
+    m_panel->setWindowTitle(localized(QStringLiteral("app.name")));
     m_panel->addAction(&m_quitAction);
     connect(m_panel.get(), &FloatingPanel::clickedOutside, this, &StatusBarController::hidePanel);
     connect(m_panel.get(), &FloatingPanel::dismissRequested, this, &StatusBarController::hidePanel);
@@ -214,16 +217,11 @@ void StatusBarController::savePanelGeometry()
 
 void StatusBarController::retranslate()
 {
-    m_quitAction.setText(text(QStringLiteral("quit")));
+    m_quitAction.setText(localized(QStringLiteral("quit")));
     if (m_panel)
-        m_panel->setWindowTitle(text(QStringLiteral("app.name")));
+        m_panel->setWindowTitle(localized(QStringLiteral("app.name")));
     if (m_trayIcon)
-        m_trayIcon->setToolTip(text(QStringLiteral("app.name")));
-}
-
-QString StatusBarController::text(const QString &key) const
-{
-    return m_hooks.localizedText ? m_hooks.localizedText(key) : key;
+        m_trayIcon->setToolTip(localized(QStringLiteral("app.name")));
 }
 
 } // namespace korvalt

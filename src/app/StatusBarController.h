@@ -29,8 +29,6 @@ public:
     struct Hooks {
         // The panel's content, made when the panel is first shown. None: the panel cannot open.
         std::function<QWidget *()> makeContent;
-        std::function<bool()> isDarkTheme;
-        std::function<QString(const QString &key)> localizedText;
         std::function<void()> quit;
         std::function<void()> panelHidden;
     };
@@ -51,8 +49,6 @@ public:
     QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
     const PanelGeometry &geometry() const { return m_geometry; }
 
-    // Looks the visible texts up again, after a change of interface language.
-    void retranslate();
     // How often to look again for a tray when the desktop showed none.
     void setTrayRetryInterval(int milliseconds) { m_trayRetry.setInterval(milliseconds); }
 
@@ -63,7 +59,7 @@ private:
     void createPanel();
     void positionPanel();
     void savePanelGeometry();
-    QString text(const QString &key) const;
+    void retranslate();
 
     Hooks m_hooks;
     platform::DesktopMonitor *m_desktop;

@@ -1,6 +1,8 @@
 #include "app/StatusBarController.h"
 #include "app/AdaptiveContainerView.h"
 #include "app/FloatingPanel.h"
+#include "app/LanguageManager.h"
+#include "app/ThemeManager.h"
 #include "history/NotificationCenter.h"
 #include "platform/fake/FakeDesktopMonitor.h"
 
@@ -48,8 +50,6 @@ protected:
             ++contentsMade;
             return withContent ? new QLabel(QStringLiteral("history")) : nullptr;
         };
-        hooks.isDarkTheme = [] { return false; };
-        hooks.localizedText = [](const QString &key) { return QStringLiteral("<%1>").arg(key); };
         hooks.quit = [this] { ++quitCalls; };
         hooks.panelHidden = [this] { ++hiddenCalls; };
         controller = std::make_unique<StatusBarController>(std::move(hooks), &spaces);
@@ -280,7 +280,7 @@ TEST_F(StatusBarControllerTest, QuitRunsTheQuitHookWithCtrlQ)
     shown();
     const QList<QAction *> actions = controller->panel()->actions();
     ASSERT_EQ(actions.size(), 1);
-    EXPECT_EQ(actions.first()->text(), QStringLiteral("<quit>"));
+    EXPECT_EQ(actions.first()->text(), localized(QStringLiteral("quit")));
     EXPECT_EQ(actions.first()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     actions.first()->trigger();
     EXPECT_EQ(quitCalls, 1);
@@ -294,19 +294,20 @@ TEST_F(StatusBarControllerTest, WithoutATrayThePanelStillOpens)
     EXPECT_TRUE(controller->isPanelVisible());
 }
 
-TEST(AdaptiveContainerView, RecolorsInTheTurnAfterThemeDidChange)
+TEST_F(StatusBarControllerTest, ContainerRecolorsInTheTurnAfterThemeDidChange)
 {
-    bool dark = false;
-    AdaptiveContainerView view([&] { return dark; }, new QLabel);
-    EXPECT_EQ(view.backgroundColor(), QColor::fromRgbF(0.96, 0.96, 0.96));
-    EXPECT_EQ(view.borderColor(), QColor::fromRgbF(0.78, 0.78, 0.78));
-
-    dark = true;
-    NotificationCenter::defaultCenter().post(QStringLiteral("themeDidChange"));
-    EXPECT_EQ(view.backgroundColor(), QColor::fromRgbF(0.96, 0.96, 0.96));
+    ThemeManager::shared().setCurrentTheme(ThemeMode::light);
     test::drainMainQueue();
-    EXPECT_EQ(view.backgroundColor(), QColor::fromRgbF(0.11, 0.11, 0.11));
-    EXPECT_EQ(view.borderColor(), QColor::fromRgbF(0.25, 0.25, 0.25));
+    AdaptiveContainerView *container = shown().panel()->container();
+    EXPECT_EQ(container->backgroundColor(), QColor::fromRgbF(0.96, 0.96, 0.96));
+    EXPECT_EQ(container->borderColor(), QColor::fromRgbF(0.78, 0.78, 0.78));
+
+    ThemeManager::shared().setCurrentTheme(ThemeMode::dark);
+    EXPECT_EQ(container->backgroundColor(), QColor::fromRgbF(0.96, 0.96, 0.96)) << "not before the notification";
+    test::drainMainQueue();
+    EXPECT_EQ(container->backgroundColor(), QColor::fromRgbF(0.11, 0.11, 0.11));
+    EXPECT_EQ(container->borderColor(), QColor::fromRgbF(0.25, 0.25, 0.25));
+    ThemeManager::shared().setCurrentTheme(ThemeMode::light);
 }
 
 } // namespace
