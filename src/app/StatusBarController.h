@@ -30,6 +30,7 @@ public:
         // The panel's content, made when the panel is first shown. None: the panel cannot open.
         std::function<QWidget *()> makeContent;
         std::function<void()> quit;
+        // After every hide of the panel: the lock coordinator's re-lock of single-use unlocks.
         std::function<void()> panelHidden;
     };
 
@@ -47,7 +48,6 @@ public:
     bool isPanelVisible() const;
     FloatingPanel *panel() const { return m_panel.get(); }
     QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
-    const PanelGeometry &geometry() const { return m_geometry; }
 
     // How often to look again for a tray when the desktop showed none.
     void setTrayRetryInterval(int milliseconds) { m_trayRetry.setInterval(milliseconds); }
