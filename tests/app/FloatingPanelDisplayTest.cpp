@@ -34,6 +34,15 @@ bool succeeds(const QString &program, const QStringList &arguments)
     return QProcess::execute(program, arguments) == 0;
 }
 
+// Asks the window manager for another desktop and waits until it has switched.
+bool switchDesktop(int desktop)
+{
+    const QString number = QString::number(desktop);
+    return succeeds(QStringLiteral("xdotool"), {QStringLiteral("set_desktop"), number})
+        && test::processEventsUntil(
+            [&] { return run(QStringLiteral("xdotool"), {QStringLiteral("get_desktop")}) == number; });
+}
+
 QString windowProperty(WId window, const char *property)
 {
     return run(
@@ -121,18 +130,21 @@ TEST_F(FloatingPanelOnX11, MapsFramelessAndAboveOtherWindows)
     ASSERT_FALSE(other.id().isEmpty());
     const WId panel = openPanel()->winId();
 
-    EXPECT_TRUE(windowProperty(panel, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
+    EXPECT_TRUE(test::processEventsUntil(
+        [panel] { return windowProperty(panel, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_ABOVE")); }));
     // Motif hints are flags, functions, decorations, ...: the decorations field is used and empty.
     const QStringList motifHints
         = windowProperty(panel, "_MOTIF_WM_HINTS").section(QLatin1Char('='), 1).split(QLatin1Char(','));
     ASSERT_GE(motifHints.size(), 3);
     EXPECT_TRUE(motifHints[0].trimmed().toUInt(nullptr, 16) & 0x2);
     EXPECT_EQ(motifHints[2].trimmed().toUInt(nullptr, 16), 0u);
-    const QString stacking
-        = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-    const QStringList order = stacking.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    ASSERT_FALSE(order.isEmpty());
-    EXPECT_EQ(order.last().trimmed().toULongLong(nullptr, 16), panel) << "topmost in the stacking order";
+    // The window manager publishes the stacking order after it has managed the window.
+    const auto topmost = [] {
+        const QString stacking
+            = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+        return stacking.section(QLatin1Char(','), -1).section(QLatin1Char('#'), -1).trimmed().toULongLong(nullptr, 16);
+    };
+    EXPECT_TRUE(test::processEventsUntil([&] { return topmost() == panel; }, 10000)) << "topmost: " << topmost();
     const QString mapState = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(panel)});
     EXPECT_TRUE(mapState.contains(QStringLiteral("Map State: IsViewable")));
 }
@@ -173,14 +185,25 @@ INSTANTIATE_TEST_SUITE_P(FloatingPanelOnX11, PanelLosingFocus,
             }}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(FloatingPanelOnX11, SwitchingDesktopHidesIt)
+{
+    ASSERT_TRUE(switchDesktop(0));
+    FloatingPanel *panel = openPanel();
+    ASSERT_TRUE(switchDesktop(1));
+    EXPECT_TRUE(test::processEventsUntil([panel] { return !panel->isVisible(); }, 10000));
+    EXPECT_TRUE(test::processEventsUntil([this] { return hiddenCalls == 1; }));
+    ASSERT_TRUE(switchDesktop(0)) << "later tests' windows open on the first desktop";
+}
+
 TEST_F(FloatingPanelOnX11, AClickInsideKeepsItOpen)
 {
     OtherWindow other;
     FloatingPanel *panel = openPanel();
-    const QPoint centre = content->mapToGlobal(content->rect().center());
+    // Off the screen's centre, where the window manager pops up the name of a desktop switched to.
+    const QPoint inside = content->mapToGlobal(QPoint(20, 20));
 
     ASSERT_TRUE(succeeds(QStringLiteral("xdotool"),
-        {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()), QStringLiteral("click"),
+        {QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()), QStringLiteral("click"),
             QStringLiteral("1")}));
     ASSERT_TRUE(test::processEventsUntil([this] { return content->presses == 1; }));
     test::drainMainQueue();
