@@ -6,14 +6,13 @@ using namespace korvalt::platform::x11;
 
 TEST(KeyCodeMapping, KeysMapByPosition)
 {
-    struct Case
-    {
+    struct Case {
         std::uint16_t mac;
         std::uint8_t x;
     };
     // V, C, X, Delete (the backspace position), Escape, Space, A, Q, 1.
-    for (const Case c : {Case{9, 55}, Case{8, 54}, Case{7, 53}, Case{51, 22}, Case{53, 9}, Case{49, 65},
-                         Case{0, 38}, Case{12, 24}, Case{18, 10}}) {
+    for (const Case c : {Case {9, 55}, Case {8, 54}, Case {7, 53}, Case {51, 22}, Case {53, 9}, Case {49, 65},
+             Case {0, 38}, Case {12, 24}, Case {18, 10}}) {
         EXPECT_EQ(xKeycodeForMacKeyCode(c.mac), c.x) << c.mac;
         EXPECT_EQ(macKeyCodeForXKeycode(c.x), c.mac) << int(c.x);
     }
@@ -28,5 +27,5 @@ TEST(KeyCodeMapping, ModifiersFollowLinuxKeys)
     EXPECT_EQ(xModifiersForEventFlags(control | shift), XModifier::super | XModifier::shift);
     EXPECT_EQ(eventFlagsForXModifiers(XModifier::control | XModifier::lock | XModifier::numLock), command | capsLock);
     EXPECT_EQ(eventFlagsForQtModifiers(Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier),
-              command | control | shift);
+        command | control | shift);
 }

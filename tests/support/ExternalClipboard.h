@@ -1,0 +1,95 @@
+#pragma once
+
+#include "EventLoop.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace korvalt::test {
+
+// Another process holding the CLIPBOARD; it is ended when this goes away.
+class ExternalOwner {
+public:
+    explicit ExternalOwner(std::unique_ptr<QProcess> process)
+        : m_process(std::move(process))
+    {
+    }
+    ExternalOwner(ExternalOwner &&) = default;
+    ExternalOwner &operator=(ExternalOwner &&) = default;
+    ~ExternalOwner()
+    {
+        if (m_process && m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+
+    bool started() const { return m_process && m_process->state() == QProcess::Running; }
+
+private:
+    std::unique_ptr<QProcess> m_process;
+};
+
+// Debian's xclip offers the bytes as the one given type, in the foreground so it can be ended.
+inline ExternalOwner putWithXclip(const QString &type, const QByteArray &bytes)
+{
+    auto process = std::make_unique<QProcess>();
+    process->start(QStringLiteral("xclip"), {"-quiet", "-selection", "clipboard", "-t", type, "-i"});
+    process->waitForStarted(5000);
+    process->write(bytes);
+    process->closeWriteChannel();
+    return ExternalOwner(std::move(process));
+}
+
+// The helper owner: "serve TYPE VALUE ..." offers several types at once; "silent" never answers.
+inline ExternalOwner startClipboardOwner(const QStringList &arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(QStringLiteral(KORVALT_CLIPBOARD_OWNER), arguments);
+    QProcess *raw = process.get();
+    processEventsUntil([raw] { return raw->canReadLine() || raw->state() == QProcess::NotRunning; }, 10000);
+    return ExternalOwner(std::move(process));
+}
+
+// Hands the clipboard from one external owner to the next. The previous owner is ended first and
+// its departure awaited, so the change a caller waits for is always the new owner's arrival.
+class ExternalClipboard {
+public:
+    explicit ExternalClipboard(std::function<qint64()> changeCount)
+        : m_changeCount(std::move(changeCount))
+    {
+    }
+
+    // True once the new owner runs and its change has been announced.
+    bool put(const std::function<ExternalOwner()> &start)
+    {
+        if (m_owner) {
+            const qint64 beforeEnd = m_changeCount();
+            m_owner.reset();
+            processEventsUntil([&] { return m_changeCount() > beforeEnd; }, 2000);
+        }
+        const qint64 before = m_changeCount();
+        m_owner = std::make_unique<ExternalOwner>(start());
+        return m_owner->started() && processEventsUntil([&] { return m_changeCount() > before; });
+    }
+
+    bool putWithXclip(const QString &type, const QByteArray &bytes)
+    {
+        return put([&] { return test::putWithXclip(type, bytes); });
+    }
+
+    bool startOwner(const QStringList &arguments)
+    {
+        return put([&] { return startClipboardOwner(arguments); });
+    }
+
+private:
+    std::function<qint64()> m_changeCount;
+    std::unique_ptr<ExternalOwner> m_owner;
+};
+
+} // namespace korvalt::test
