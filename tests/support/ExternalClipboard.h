@@ -10,7 +10,7 @@
 
 namespace korvalt::test {
 
-// Another process holding the CLIPBOARD; it is ended when this goes away.
+// Another process (a clipboard owner, a window); it is ended when this goes away.
 class ExternalOwner {
 public:
     explicit ExternalOwner(std::unique_ptr<QProcess> process)
@@ -28,6 +28,7 @@ public:
     }
 
     bool started() const { return m_process && m_process->state() == QProcess::Running; }
+    QProcess &process() { return *m_process; }
 
 private:
     std::unique_ptr<QProcess> m_process;
@@ -44,14 +45,16 @@ inline ExternalOwner putWithXclip(const QString &type, const QByteArray &bytes)
     return ExternalOwner(std::move(process));
 }
 
-// The helper owner: "serve TYPE VALUE ..." offers several types at once; "silent" never answers.
-inline ExternalOwner startClipboardOwner(const QStringList &arguments)
+// The peer client (support/X11Peer.cpp): "serve TYPE VALUE ..." offers several types at once,
+// "silent" never answers, "window ID" shows a text field; returns once it is set up.
+inline ExternalOwner startPeer(const QStringList &arguments)
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(QStringLiteral(KORVALT_CLIPBOARD_OWNER), arguments);
+    process->start(QStringLiteral(KORVALT_X11_PEER), arguments);
     QProcess *raw = process.get();
     processEventsUntil([raw] { return raw->canReadLine() || raw->state() == QProcess::NotRunning; }, 10000);
+    raw->readLine(); // "ready"
     return ExternalOwner(std::move(process));
 }
 
@@ -84,7 +87,7 @@ public:
 
     bool startOwner(const QStringList &arguments)
     {
-        return put([&] { return startClipboardOwner(arguments); });
+        return put([&] { return startPeer(arguments); });
     }
 
 private:
