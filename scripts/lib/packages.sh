@@ -4,7 +4,7 @@ korvalt_build_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libssl-dev libsecret-1-dev
-    libx11-dev libxtst-dev libxi-dev libxfixes-dev
+    libx11-dev libxtst-dev libxi-dev libxfixes-dev libxcb1-dev
 )
 korvalt_test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev

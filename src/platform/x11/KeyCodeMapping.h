@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/KeyEventFlags.h"
+
 #include <Qt>
 
 #include <cstdint>
@@ -12,15 +14,7 @@ namespace korvalt::platform::x11 {
 std::optional<std::uint8_t> xKeycodeForMacKeyCode(std::uint16_t macKeyCode);
 std::optional<std::uint16_t> macKeyCodeForXKeycode(std::uint8_t xKeycode);
 
-// Key-event flags above the layer: Command 0x100000, Option 0x80000, Control 0x40000,
-// Shift 0x20000. On Linux Command is the Control key, Option is Alt, Control is Super.
-namespace EventFlags {
-constexpr std::uint64_t command = 0x100000;
-constexpr std::uint64_t option = 0x80000;
-constexpr std::uint64_t control = 0x40000;
-constexpr std::uint64_t shift = 0x20000;
-constexpr std::uint64_t capsLock = 0x10000;
-} // namespace EventFlags
+namespace EventFlags = platform::EventFlags;
 
 // X core modifier masks (ShiftMask, LockMask, ControlMask, Mod1Mask, Mod2Mask, Mod4Mask).
 namespace XModifier {

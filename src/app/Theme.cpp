@@ -1,0 +1,136 @@
+#include "app/Theme.h"
+
+#include "app/ThemeManager.h"
+
+#include <QCursor>
+#include <QFontDatabase>
+#include <QGuiApplication>
+
+namespace korvalt::Theme {
+
+namespace {
+
+// Sizes are logical pixels, the unit the panel's layout is measured in; typographic points would
+// grow the text with the screen's DPI setting while the layout around it stays put.
+QFont makeFont(QFontDatabase::SystemFont base, int pixelSize, QFont::Weight weight)
+{
+    QFont font = QFontDatabase::systemFont(base);
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QColor grey(double darkLevel, double lightLevel)
+{
+    const double level = ThemeManager::shared().currentTheme() == ThemeMode::dark ? darkLevel : lightLevel;
+    return QColor::fromRgbF(float(level), float(level), float(level), 1.0f);
+}
+
+} // namespace
+
+const QFont &headerFont()
+{
+    static const QFont font = makeFont(QFontDatabase::GeneralFont, 15, QFont::Medium);
+    return font;
+}
+
+const QFont &sectionTitleFont()
+{
+    static const QFont font = makeFont(QFontDatabase::GeneralFont, 13, QFont::Medium);
+    return font;
+}
+
+const QFont &bodyFont()
+{
+    static const QFont font = makeFont(QFontDatabase::GeneralFont, 13, QFont::Normal);
+    return font;
+}
+
+const QFont &captionFont()
+{
+    static const QFont font = makeFont(QFontDatabase::GeneralFont, 12, QFont::Normal);
+    return font;
+}
+
+const QFont &monospacedFont()
+{
+    static const QFont font = [] {
+        QFont font = makeFont(QFontDatabase::FixedFont, 12, QFont::Normal);
+        // Platform themes without a configured fixed font hand back the general one.
+        font.setFixedPitch(true);
+        font.setStyleHint(QFont::Monospace);
+        return font;
+    }();
+    return font;
+}
+
+const QFont &smallFont()
+{
+    static const QFont font = makeFont(QFontDatabase::GeneralFont, 10, QFont::Normal);
+    return font;
+}
+
+const QColor &dangerColor()
+{
+    static const QColor color = QColor::fromRgbF(0.9f, 0.3f, 0.3f, 1.0f);
+    return color;
+}
+
+QColor borderColor()
+{
+    return grey(0.25, 0.78);
+}
+QColor panelBackgroundColor()
+{
+    return grey(0.11, 0.96);
+}
+QColor primaryTextColor()
+{
+    return grey(0.93, 0.10);
+}
+QColor secondaryTextColor()
+{
+    return grey(0.6, 0.4);
+}
+QColor hoverFillColor()
+{
+    return grey(0.22, 0.9);
+}
+QColor surfaceColor()
+{
+    return grey(0.16, 1.0);
+}
+QColor cardFillColor()
+{
+    return grey(0.2, 0.94);
+}
+QColor selectedFillColor()
+{
+    return grey(0.25, 0.88);
+}
+QColor cardBorderColor()
+{
+    return grey(0.2, 0.82);
+}
+QColor tertiaryTextColor()
+{
+    return grey(0.45, 0.55);
+}
+QColor accentColor()
+{
+    return grey(0.85, 0.2);
+}
+QColor mutedAccentColor()
+{
+    return grey(0.7, 0.3);
+}
+
+void setHoverCursor(bool hovering)
+{
+    if (hovering)
+        QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace korvalt::Theme

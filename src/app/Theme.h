@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+// Design tokens every panel and settings view draws with. The text styles and the danger colour are
+// made once; the greys follow the current theme of ThemeManager::shared() at every read.
+namespace korvalt::Theme {
+
+const QFont &headerFont();
+const QFont &sectionTitleFont();
+const QFont &bodyFont();
+const QFont &captionFont();
+const QFont &monospacedFont();
+const QFont &smallFont();
+
+const QColor &dangerColor();
+
+QColor borderColor();
+QColor panelBackgroundColor();
+QColor primaryTextColor();
+QColor secondaryTextColor();
+QColor hoverFillColor();
+QColor surfaceColor();
+QColor cardFillColor();
+QColor selectedFillColor();
+QColor cardBorderColor();
+QColor tertiaryTextColor();
+QColor accentColor();
+QColor mutedAccentColor();
+
+// True pushes the pointing-hand cursor, false pops the top cursor.
+void setHoverCursor(bool hovering);
+
+} // namespace korvalt::Theme

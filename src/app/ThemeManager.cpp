@@ -1,0 +1,37 @@
+#include "app/ThemeManager.h"
+
+#include "app/core/MainQueue.h"
+#include "history/NotificationCenter.h"
+
+#include <QSettings>
+
+namespace korvalt {
+
+QString rawValue(ThemeMode mode)
+{
+    return mode == ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light");
+}
+
+ThemeManager::ThemeManager(QObject *parent)
+    : QObject(parent)
+    , m_currentTheme(
+          QSettings().value(settingsKey).toString() == QLatin1String("dark") ? ThemeMode::dark : ThemeMode::light)
+{
+}
+
+ThemeManager &ThemeManager::shared()
+{
+    // Kept for the whole process, past the application object.
+    static ThemeManager *const instance = new ThemeManager;
+    return *instance;
+}
+
+void ThemeManager::setCurrentTheme(ThemeMode mode)
+{
+    m_currentTheme = mode;
+    emit currentThemeChanged(mode);
+    QSettings().setValue(settingsKey, rawValue(mode));
+    runOnMain([] { NotificationCenter::defaultCenter().post(Notifications::themeDidChange); });
+}
+
+} // namespace korvalt

@@ -1,0 +1,785 @@
+#include "history/ClipboardItemJson.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace korvalt {
+
+namespace {
+
+// Seconds between the Unix epoch and the reference date 2001-01-01 00:00:00 UTC.
+constexpr qint64 referenceDateMSecs = 978307200000;
+// About 300,000 years either way: beyond that a date is garbage, not a time.
+constexpr double maximumDateSeconds = 1e13;
+// Unknown members are skipped; their nesting is bounded so hostile input cannot exhaust the stack.
+constexpr int maximumSkipDepth = 256;
+
+constexpr char base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char hexDigits[] = "0123456789ABCDEF";
+
+// ---- writing ----
+
+qsizetype base64Size(qsizetype bytes)
+{
+    return (bytes + 2) / 3 * 4;
+}
+
+void appendBase64(QByteArray &out, const QByteArray &bytes)
+{
+    const qsizetype start = out.size();
+    out.resize(start + base64Size(bytes.size()));
+    char *dst = out.data() + start;
+    const auto *src = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype whole = bytes.size() / 3 * 3;
+    for (qsizetype i = 0; i < whole; i += 3) {
+        const unsigned v = unsigned(src[i]) << 16 | unsigned(src[i + 1]) << 8 | src[i + 2];
+        *dst++ = base64Alphabet[v >> 18];
+        *dst++ = base64Alphabet[(v >> 12) & 63];
+        *dst++ = base64Alphabet[(v >> 6) & 63];
+        *dst++ = base64Alphabet[v & 63];
+    }
+    const qsizetype rest = bytes.size() - whole;
+    if (rest == 0)
+        return;
+    const unsigned v = unsigned(src[whole]) << 16 | (rest == 2 ? unsigned(src[whole + 1]) << 8 : 0u);
+    *dst++ = base64Alphabet[v >> 18];
+    *dst++ = base64Alphabet[(v >> 12) & 63];
+    *dst++ = rest == 2 ? base64Alphabet[(v >> 6) & 63] : '=';
+    *dst = '=';
+}
+
+// True when one of the eight bytes needs an escape: a quote, a backslash or a control character.
+bool wordNeedsEscape(const char *p)
+{
+    constexpr quint64 ones = 0x0101010101010101;
+    constexpr quint64 highs = 0x8080808080808080;
+    quint64 word;
+    std::memcpy(&word, p, sizeof word);
+    const auto hasZeroByte = [](quint64 v) { return (v - ones) & ~v & highs; };
+    const quint64 below0x20 = (word - ones * 0x20) & ~word & highs;
+    return below0x20 | hasZeroByte(word ^ (ones * '"')) | hasZeroByte(word ^ (ones * '\\'));
+}
+
+void appendJsonString(QByteArray &out, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    out += '"';
+    const char *run = utf8.constData();
+    const char *const end = run + utf8.size();
+    for (const char *p = run; p != end; ++p) {
+        while (end - p >= 8 && !wordNeedsEscape(p))
+            p += 8;
+        if (p == end)
+            break;
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(run, p - run);
+        run = p + 1;
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += "\\u00";
+            out += hexDigits[c >> 4];
+            out += hexDigits[c & 15];
+        }
+    }
+    out.append(run, end - run);
+    out += '"';
+}
+
+void appendUuid(QByteArray &out, const QUuid &id)
+{
+    const QByteArray bytes = id.toRfc4122();
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            out += '-';
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out += hexDigits[b >> 4];
+        out += hexDigits[b & 15];
+    }
+}
+
+void appendDate(QByteArray &out, const QDateTime &date)
+{
+    const double seconds = double(date.toMSecsSinceEpoch() - referenceDateMSecs) / 1000.0;
+    std::array<char, 32> buffer {};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), seconds);
+    out.append(buffer.data(), result.ptr - buffer.data());
+}
+
+void appendBool(QByteArray &out, const char *key, bool value)
+{
+    out += key;
+    out += value ? "true" : "false";
+}
+
+void appendBytes(QByteArray &out, const char *key, const std::optional<QByteArray> &bytes)
+{
+    if (!bytes)
+        return;
+    out += key;
+    out += '"';
+    appendBase64(out, *bytes);
+    out += '"';
+}
+
+qsizetype estimatedSize(const ClipboardItem &item)
+{
+    const auto bytes = [](const std::optional<QByteArray> &b) { return b ? base64Size(b->size()) + 24 : 0; };
+    return 200 + (item._text ? item._text->size() + 16 : 0) + (item._fileURL ? 256 : 0) + bytes(item._imageData)
+        + bytes(item.encryptedText) + bytes(item.encryptedImageData) + bytes(item.encryptedFileURL);
+}
+
+bool appendItem(QByteArray &out, const ClipboardItem &item)
+{
+    if (!item.date.isValid())
+        return false;
+    out += "{\"id\":\"";
+    appendUuid(out, item.id);
+    out += "\",\"date\":";
+    appendDate(out, item.date);
+    out += ",\"kind\":\"";
+    out += rawValue(item.kind).toLatin1();
+    out += '"';
+    appendBool(out, ",\"pinned\":", item.pinned);
+    appendBool(out, ",\"locked\":", item.locked);
+    if (item._text) {
+        out += ",\"text\":";
+        appendJsonString(out, *item._text);
+    }
+    appendBytes(out, ",\"imageData\":", item._imageData);
+    if (item._fileURL) {
+        out += ",\"fileURL\":";
+        appendJsonString(out, absoluteString(*item._fileURL));
+    }
+    appendBytes(out, ",\"encryptedText\":", item.encryptedText);
+    appendBytes(out, ",\"encryptedImageData\":", item.encryptedImageData);
+    appendBytes(out, ",\"encryptedFileURL\":", item.encryptedFileURL);
+    appendBool(out, ",\"isEncrypted\":", item.isEncrypted);
+    out += '}';
+    return true;
+}
+
+// ---- reading ----
+
+struct Base64Table {
+    std::array<unsigned char, 256> values {};
+    constexpr Base64Table()
+    {
+        for (auto &v : values)
+            v = 0xFF;
+        for (unsigned char i = 0; i < 64; ++i)
+            values[static_cast<unsigned char>(base64Alphabet[i])] = i;
+    }
+};
+constexpr Base64Table base64Table;
+
+// Standard alphabet, "=" padding required, nothing else tolerated.
+std::optional<QByteArray> decodeBase64(QByteArrayView in)
+{
+    const qsizetype n = in.size();
+    if (n % 4 != 0)
+        return std::nullopt;
+    if (n == 0)
+        return QByteArray("");
+    const auto *src = reinterpret_cast<const unsigned char *>(in.data());
+    const int padding = src[n - 1] == '=' ? (src[n - 2] == '=' ? 2 : 1) : 0;
+    QByteArray out(n / 4 * 3 - padding, Qt::Uninitialized);
+    auto *dst = reinterpret_cast<unsigned char *>(out.data());
+    const auto &t = base64Table.values;
+    const qsizetype lastQuad = n - 4;
+    for (qsizetype i = 0; i < lastQuad; i += 4) {
+        const unsigned a = t[src[i]], b = t[src[i + 1]], c = t[src[i + 2]], d = t[src[i + 3]];
+        if ((a | b | c | d) & 0x80)
+            return std::nullopt;
+        const unsigned v = a << 18 | b << 12 | c << 6 | d;
+        *dst++ = static_cast<unsigned char>(v >> 16);
+        *dst++ = static_cast<unsigned char>(v >> 8);
+        *dst++ = static_cast<unsigned char>(v);
+    }
+    const unsigned a = t[src[lastQuad]], b = t[src[lastQuad + 1]];
+    const unsigned c = padding == 2 ? 0 : t[src[lastQuad + 2]];
+    const unsigned d = padding >= 1 ? 0 : t[src[lastQuad + 3]];
+    if ((a | b | c | d) & 0x80)
+        return std::nullopt;
+    const unsigned v = a << 18 | b << 12 | c << 6 | d;
+    *dst++ = static_cast<unsigned char>(v >> 16);
+    if (padding < 2)
+        *dst++ = static_cast<unsigned char>(v >> 8);
+    if (padding < 1)
+        *dst = static_cast<unsigned char>(v);
+    return out;
+}
+
+std::optional<QUuid> parseUuid(QByteArrayView text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    for (qsizetype i = 0; i < 36; ++i) {
+        const char c = text[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+    }
+    return QUuid::fromString(QLatin1StringView(text.data(), text.size()));
+}
+
+void appendUtf8(QByteArray &out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// A JSON string as it stands between its quotes; escapes are resolved only when present.
+struct StringToken {
+    QByteArrayView raw;
+    bool escaped = false;
+};
+
+class Parser {
+public:
+    explicit Parser(QByteArrayView json)
+        : m_begin(json.data())
+        , m_p(json.data())
+        , m_end(json.data() + json.size())
+    {
+    }
+
+    DecodedItems items()
+    {
+        QList<ClipboardItem> items;
+        skipSpace();
+        if (!consume('['))
+            return failed(fail("expected an array of entries"));
+        skipSpace();
+        if (!consume(']')) {
+            for (;;) {
+                ClipboardItem item;
+                if (!entry(item, items.size()))
+                    return failed(false);
+                items.append(std::move(item));
+                skipSpace();
+                if (consume(','))
+                    continue;
+                if (consume(']'))
+                    break;
+                return failed(fail("expected ',' or ']' after an entry"));
+            }
+        }
+        if (!atEnd())
+            return failed(fail("unexpected data after the array"));
+        return {std::move(items), {}};
+    }
+
+    std::optional<ClipboardItem> single(QString *error)
+    {
+        ClipboardItem item;
+        const bool ok = entry(item, 0) && (atEnd() || fail("unexpected data after the entry"));
+        if (error)
+            *error = m_error;
+        return ok ? std::optional(std::move(item)) : std::nullopt;
+    }
+
+private:
+    enum Field { id, date, kind, pinned, locked, isEncrypted, requiredCount };
+    static constexpr std::array<const char *, requiredCount> requiredNames
+        = {"id", "date", "kind", "pinned", "locked", "isEncrypted"};
+
+    DecodedItems failed(bool) { return {std::nullopt, m_error}; }
+
+    bool fail(const QString &message)
+    {
+        if (m_error.isEmpty()) {
+            const QString where = m_entry >= 0 ? QStringLiteral("entry %1").arg(m_entry) : QStringLiteral("history");
+            m_error = QStringLiteral("%1: %2 (offset %3)").arg(where, message).arg(m_p - m_begin);
+        }
+        return false;
+    }
+    bool fail(const char *message) { return fail(QString::fromLatin1(message)); }
+
+    bool atEnd()
+    {
+        skipSpace();
+        return m_p == m_end;
+    }
+
+    void skipSpace()
+    {
+        while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+
+    bool consume(char c)
+    {
+        if (m_p == m_end || *m_p != c)
+            return false;
+        ++m_p;
+        return true;
+    }
+
+    bool consumeWord(const char *word)
+    {
+        const auto length = qsizetype(std::strlen(word));
+        if (m_end - m_p < length || std::memcmp(m_p, word, length) != 0)
+            return false;
+        m_p += length;
+        return true;
+    }
+
+    char peek() const { return m_p == m_end ? '\0' : *m_p; }
+
+    bool string(StringToken &token)
+    {
+        if (!consume('"'))
+            return fail("expected a string");
+        const char *start = m_p;
+        const auto *quote = static_cast<const char *>(std::memchr(m_p, '"', m_end - m_p));
+        if (!quote)
+            return fail("unterminated string");
+        if (!std::memchr(start, '\\', quote - start)) {
+            token = {QByteArrayView(start, quote - start), false};
+            m_p = quote + 1;
+            return true;
+        }
+        while (m_p != m_end && *m_p != '"')
+            m_p += *m_p == '\\' ? 2 : 1;
+        if (m_p >= m_end)
+            return fail("unterminated string");
+        token = {QByteArrayView(start, m_p - start), true};
+        ++m_p;
+        return true;
+    }
+
+    static bool hasControlCharacter(QByteArrayView bytes)
+    {
+        return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    }
+
+    static std::optional<char32_t> hexQuad(const char *p)
+    {
+        char32_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = p[i];
+            const int digit = c >= '0' && c <= '9' ? c - '0'
+                : c >= 'a' && c <= 'f'             ? c - 'a' + 10
+                : c >= 'A' && c <= 'F'             ? c - 'A' + 10
+                                                   : -1;
+            if (digit < 0)
+                return std::nullopt;
+            value = value << 4 | char32_t(digit);
+        }
+        return value;
+    }
+
+    // The string's bytes with escapes resolved, as UTF-8.
+    bool unescape(const StringToken &token, QByteArray &out)
+    {
+        if (hasControlCharacter(token.raw))
+            return fail("control character in a string");
+        out.clear();
+        out.reserve(token.raw.size());
+        const char *p = token.raw.data();
+        const char *const end = p + token.raw.size();
+        while (p != end) {
+            if (*p != '\\') {
+                out += *p++;
+                continue;
+            }
+            ++p; // the scanner guarantees a character after every backslash
+            const char c = *p++;
+            switch (c) {
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u': {
+                std::optional<char32_t> unit = end - p >= 4 ? hexQuad(p) : std::nullopt;
+                if (!unit)
+                    return fail("invalid \\u escape");
+                p += 4;
+                char32_t cp = *unit;
+                if (cp >= 0xDC00 && cp <= 0xDFFF)
+                    return fail("unpaired surrogate in a string");
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    const std::optional<char32_t> low
+                        = end - p >= 6 && p[0] == '\\' && p[1] == 'u' ? hexQuad(p + 2) : std::nullopt;
+                    if (!low || *low < 0xDC00 || *low > 0xDFFF)
+                        return fail("unpaired surrogate in a string");
+                    p += 6;
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
+                }
+                appendUtf8(out, cp);
+                break;
+            }
+            default:
+                return fail("invalid escape in a string");
+            }
+        }
+        return true;
+    }
+
+    bool text(const StringToken &token, QString &out)
+    {
+        QByteArray unescaped;
+        QByteArrayView bytes = token.raw;
+        if (token.escaped) {
+            if (!unescape(token, unescaped))
+                return false;
+            bytes = unescaped;
+        } else if (hasControlCharacter(bytes)) {
+            return fail("control character in a string");
+        }
+        std::optional<QString> decoded = decodeUtf8(bytes);
+        if (!decoded)
+            return fail("invalid UTF-8 in a string");
+        out = std::move(*decoded);
+        return true;
+    }
+
+    // Plain ASCII values (ids, kinds, Base64) are taken straight from the input when unescaped.
+    bool rawBytes(const StringToken &token, QByteArray &storage, QByteArrayView &out)
+    {
+        if (!token.escaped) {
+            out = token.raw;
+            return true;
+        }
+        if (!unescape(token, storage))
+            return false;
+        out = storage;
+        return true;
+    }
+
+    bool number(double &out)
+    {
+        const char *start = m_p;
+        consume('-');
+        if (!consume('0')) {
+            if (peek() < '1' || peek() > '9')
+                return fail("expected a number");
+            while (peek() >= '0' && peek() <= '9')
+                ++m_p;
+        }
+        if (consume('.')) {
+            if (peek() < '0' || peek() > '9')
+                return fail("invalid number");
+            while (peek() >= '0' && peek() <= '9')
+                ++m_p;
+        }
+        if (peek() == 'e' || peek() == 'E') {
+            ++m_p;
+            if (peek() == '+' || peek() == '-')
+                ++m_p;
+            if (peek() < '0' || peek() > '9')
+                return fail("invalid number");
+            while (peek() >= '0' && peek() <= '9')
+                ++m_p;
+        }
+        const auto result = std::from_chars(start, m_p, out);
+        if (result.ec != std::errc() || result.ptr != m_p)
+            return fail("number out of range");
+        return true;
+    }
+
+    bool skipValue(int depth)
+    {
+        if (depth > maximumSkipDepth)
+            return fail("nesting too deep");
+        skipSpace();
+        switch (peek()) {
+        case '"': {
+            StringToken token;
+            QString ignored;
+            return string(token) && text(token, ignored);
+        }
+        case '{':
+        case '[': {
+            const char close = *m_p++ == '{' ? '}' : ']';
+            skipSpace();
+            if (consume(close))
+                return true;
+            for (;;) {
+                if (close == '}') {
+                    StringToken key;
+                    skipSpace();
+                    if (!string(key))
+                        return false;
+                    skipSpace();
+                    if (!consume(':'))
+                        return fail("expected ':'");
+                }
+                if (!skipValue(depth + 1))
+                    return false;
+                skipSpace();
+                if (consume(close))
+                    return true;
+                if (!consume(','))
+                    return fail("expected ',' in a container");
+            }
+        }
+        case 't':
+            return consumeWord("true") || fail("invalid literal");
+        case 'f':
+            return consumeWord("false") || fail("invalid literal");
+        case 'n':
+            return consumeWord("null") || fail("invalid literal");
+        default: {
+            double ignored;
+            return number(ignored);
+        }
+        }
+    }
+
+    bool expectString(const char *key, StringToken &token)
+    {
+        if (peek() != '"')
+            return fail(QStringLiteral("\"%1\" is not a string").arg(QLatin1String(key)));
+        return string(token);
+    }
+
+    bool boolean(const char *key, bool &out)
+    {
+        if (consumeWord("true"))
+            out = true;
+        else if (consumeWord("false"))
+            out = false;
+        else
+            return fail(QStringLiteral("\"%1\" is not a Boolean").arg(QLatin1String(key)));
+        return true;
+    }
+
+    // Optional members: null or absent leave the field empty.
+    bool isNull() { return consumeWord("null"); }
+
+    bool textMember(const char *key, std::optional<QString> &field)
+    {
+        if (isNull()) {
+            field.reset();
+            return true;
+        }
+        StringToken token;
+        QString value;
+        if (!expectString(key, token) || !text(token, value))
+            return false;
+        field = std::move(value);
+        return true;
+    }
+
+    bool bytesMember(const char *key, std::optional<QByteArray> &field)
+    {
+        if (isNull()) {
+            field.reset();
+            return true;
+        }
+        StringToken token;
+        QByteArray storage;
+        QByteArrayView raw;
+        if (!expectString(key, token) || !rawBytes(token, storage, raw))
+            return false;
+        field = decodeBase64(raw);
+        return field || fail(QStringLiteral("\"%1\" is not valid Base64").arg(QLatin1String(key)));
+    }
+
+    bool member(const QByteArray &key, ClipboardItem &item, std::array<bool, requiredCount> &seen)
+    {
+        StringToken token;
+        QByteArray storage;
+        QByteArrayView raw;
+        if (key == "id") {
+            if (!expectString("id", token) || !rawBytes(token, storage, raw))
+                return false;
+            const std::optional<QUuid> uuid = parseUuid(raw);
+            if (!uuid)
+                return fail("\"id\" is not a UUID");
+            item.id = *uuid;
+            seen[id] = true;
+        } else if (key == "date") {
+            double seconds = 0;
+            if (peek() != '-' && (peek() < '0' || peek() > '9'))
+                return fail("\"date\" is not a number");
+            if (!number(seconds))
+                return false;
+            if (!(std::fabs(seconds) <= maximumDateSeconds))
+                return fail("\"date\" is out of range");
+            item.date
+                = QDateTime::fromMSecsSinceEpoch(referenceDateMSecs + qint64(std::llround(seconds * 1000.0)), Qt::UTC);
+            seen[date] = true;
+        } else if (key == "kind") {
+            if (!expectString("kind", token) || !rawBytes(token, storage, raw))
+                return false;
+            const std::optional<ClipboardItem::Kind> parsed = kindFromRaw(QString::fromUtf8(raw));
+            if (!parsed)
+                return fail("\"kind\" is not a known kind");
+            item.kind = *parsed;
+            seen[kind] = true;
+        } else if (key == "pinned") {
+            seen[pinned] = boolean("pinned", item.pinned);
+            return seen[pinned];
+        } else if (key == "locked") {
+            seen[locked] = boolean("locked", item.locked);
+            return seen[locked];
+        } else if (key == "isEncrypted") {
+            seen[isEncrypted] = boolean("isEncrypted", item.isEncrypted);
+            return seen[isEncrypted];
+        } else if (key == "text") {
+            return textMember("text", item._text);
+        } else if (key == "fileURL") {
+            std::optional<QString> value;
+            if (!textMember("fileURL", value))
+                return false;
+            item._fileURL = value ? urlFromAbsoluteString(*value) : std::nullopt;
+            if (value && !item._fileURL)
+                return fail("\"fileURL\" is not a URL");
+        } else if (key == "imageData") {
+            return bytesMember("imageData", item._imageData);
+        } else if (key == "encryptedText") {
+            return bytesMember("encryptedText", item.encryptedText);
+        } else if (key == "encryptedImageData") {
+            return bytesMember("encryptedImageData", item.encryptedImageData);
+        } else if (key == "encryptedFileURL") {
+            return bytesMember("encryptedFileURL", item.encryptedFileURL);
+        } else {
+            return skipValue(0);
+        }
+        return true;
+    }
+
+    bool entry(ClipboardItem &item, qsizetype index)
+    {
+        m_entry = index;
+        skipSpace();
+        if (!consume('{'))
+            return fail("is not an object");
+        std::array<bool, requiredCount> seen {};
+        skipSpace();
+        if (!consume('}')) {
+            for (;;) {
+                StringToken keyToken;
+                QByteArray key;
+                skipSpace();
+                if (!string(keyToken) || !unescape(keyToken, key))
+                    return false;
+                skipSpace();
+                if (!consume(':'))
+                    return fail("expected ':' after a key");
+                skipSpace();
+                if (!member(key, item, seen))
+                    return false;
+                skipSpace();
+                if (consume(','))
+                    continue;
+                if (consume('}'))
+                    break;
+                return fail("expected ',' or '}' in an entry");
+            }
+        }
+        for (std::size_t field = 0; field < requiredCount; ++field) {
+            if (!seen[field])
+                return fail(QStringLiteral("\"%1\" is missing").arg(QLatin1String(requiredNames[field])));
+        }
+        m_entry = -1;
+        return true;
+    }
+
+    const char *m_begin;
+    const char *m_p;
+    const char *m_end;
+    qsizetype m_entry = -1;
+    QString m_error;
+};
+
+} // namespace
+
+std::optional<QByteArray> encodeItem(const ClipboardItem &item)
+{
+    QByteArray out;
+    out.reserve(estimatedSize(item));
+    if (!appendItem(out, item))
+        return std::nullopt;
+    return out;
+}
+
+std::optional<QByteArray> encodeItems(const QList<ClipboardItem> &items)
+{
+    qsizetype size = 2;
+    for (const ClipboardItem &item : items)
+        size += estimatedSize(item) + 1;
+    QByteArray out;
+    out.reserve(size);
+    out += '[';
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        if (!appendItem(out, items[i]))
+            return std::nullopt;
+    }
+    out += ']';
+    return out;
+}
+
+DecodedItems decodeItems(QByteArrayView json)
+{
+    return Parser(json).items();
+}
+
+std::optional<ClipboardItem> decodeItem(QByteArrayView json, QString *error)
+{
+    return Parser(json).single(error);
+}
+
+} // namespace korvalt

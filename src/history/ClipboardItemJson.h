@@ -1,0 +1,30 @@
+#pragma once
+
+#include "history/ClipboardItem.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace korvalt {
+
+// The JSON form of entries, written directly into one buffer and read by a parser for exactly
+// this shape (large Base64 values are decoded straight from the input, never copied first).
+
+// Compact, keys in field order, absent fields left out. Nothing when an entry cannot be
+// represented (a date that is not a valid time).
+std::optional<QByteArray> encodeItem(const ClipboardItem &item);
+std::optional<QByteArray> encodeItems(const QList<ClipboardItem> &items);
+
+struct DecodedItems {
+    std::optional<QList<ClipboardItem>> items;
+    QString error; // a description of the first fault when `items` is empty
+};
+
+// One bad entry fails the whole array.
+DecodedItems decodeItems(QByteArrayView json);
+std::optional<ClipboardItem> decodeItem(QByteArrayView json, QString *error = nullptr);
+
+} // namespace korvalt

@@ -1,0 +1,242 @@
+#include "history/Store.h"
+
+#include "app/core/AppInfo.h"
+#include "history/ClipboardItemJson.h"
+#include "history/EncryptionManager.h"
+#include "history/HistoryFile.h"
+#include "history/ThumbnailCache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace korvalt {
+
+Q_LOGGING_CATEGORY(lcStore, KORVALT_APP_ID ".Store")
+
+Store::Store(std::optional<QString> filePath, QObject *parent)
+    : Store(std::move(filePath), std::make_shared<SteadySaveClock>(), parent)
+{
+}
+
+Store::Store(std::optional<QString> filePath, std::shared_ptr<SaveClock> clock, QObject *parent)
+    : QObject(parent)
+    , m_url(filePath ? *filePath : defaultLocation())
+    , m_saveQueue(appIdentifier() + QStringLiteral(".Store.Save"), std::move(clock))
+{
+    load();
+}
+
+Store::~Store() = default;
+
+QString Store::defaultLocation()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    const QString folder = base + QStringLiteral("/Korvalt");
+    HistoryFile::createPrivateFolder(folder);
+    return folder + QStringLiteral("/history.json");
+}
+
+void Store::load()
+{
+    QFile file(m_url);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_preserveUnreadable->store(file.exists());
+        return;
+    }
+    const QByteArray contents = file.readAll();
+    if (contents.isEmpty())
+        return;
+    QByteArray opened;
+    QByteArrayView json = contents;
+    if (contents.startsWith(fileMagic)) {
+        const QByteArray sealed
+            = QByteArray::fromRawData(contents.constData() + fileMagic.size(), contents.size() - fileMagic.size());
+        std::optional<QByteArray> plain = EncryptionManager::shared().decrypt(sealed);
+        if (!plain) {
+            qCCritical(lcStore, "Failed to decrypt history — file corrupt or key unavailable");
+            m_preserveUnreadable->store(true);
+            return;
+        }
+        opened = std::move(*plain);
+        json = opened;
+    }
+    DecodedItems decoded = decodeItems(json);
+    if (!decoded.items) {
+        qCCritical(lcStore, "Failed to decode history: %s", qUtf8Printable(decoded.error));
+        m_preserveUnreadable->store(true);
+        return;
+    }
+    m_items = std::move(*decoded.items);
+}
+
+void Store::add(const ClipboardItem &item)
+{
+    if (const std::optional<QString> text = item.text()) {
+        m_items.removeIf([&](const ClipboardItem &existing) {
+            // Every text is read (opening sealed ones); only the comparison is skipped when it cannot matter.
+            const std::optional<QString> existingText = existing.text();
+            return existingText && existing.kind == item.kind && !existing.locked
+                && canonicallyEqual(*existingText, *text);
+        });
+        emit itemsChanged();
+    }
+    m_items.prepend(item);
+    emit itemsChanged();
+    if (m_items.size() > limit) {
+        m_items.resize(limit);
+        emit itemsChanged();
+    }
+    scheduleSave();
+}
+
+void Store::remove(const ClipboardItem &item)
+{
+    const qsizetype index = indexOf(item);
+    if (index < 0)
+        return;
+    m_items.removeAt(index);
+    emit itemsChanged();
+    dropThumbnail(item);
+    scheduleSave();
+}
+
+void Store::setLocked(const ClipboardItem &item, bool locked)
+{
+    const qsizetype index = indexOf(item);
+    if (index < 0 || m_items[index].locked == locked)
+        return;
+    m_items[index].locked = locked;
+    emit itemsChanged();
+    if (locked)
+        m_items[index].encryptContents();
+    else
+        m_items[index].decryptContents();
+    emit itemsChanged();
+    scheduleSave();
+}
+
+void Store::togglePin(const ClipboardItem &item)
+{
+    const qsizetype index = indexOf(item);
+    if (index < 0)
+        return;
+    m_items[index].pinned = !m_items[index].pinned;
+    emit itemsChanged();
+    scheduleSave();
+}
+
+void Store::clearUnpinned()
+{
+    QList<ClipboardItem> removed;
+    m_items.removeIf([&](const ClipboardItem &item) {
+        if (item.pinned || item.locked)
+            return false;
+        removed.append(item);
+        return true;
+    });
+    emit itemsChanged();
+    for (const ClipboardItem &item : removed)
+        dropThumbnail(item);
+    scheduleSave();
+}
+
+std::optional<ClipboardItem> Store::itemWithID(const QUuid &id) const
+{
+    for (const ClipboardItem &item : m_items) {
+        if (item.id == id)
+            return item;
+    }
+    return std::nullopt;
+}
+
+void Store::replaceAll(QList<ClipboardItem> items)
+{
+    QSet<QUuid> kept;
+    for (const ClipboardItem &item : items)
+        kept.insert(item.id);
+    QList<ClipboardItem> removed;
+    for (const ClipboardItem &item : std::as_const(m_items)) {
+        if (!kept.contains(item.id))
+            removed.append(item);
+    }
+    m_items = std::move(items);
+    emit itemsChanged();
+    for (const ClipboardItem &item : removed)
+        dropThumbnail(item);
+    scheduleSave();
+}
+
+void Store::scheduleSave()
+{
+    if (m_pendingSave)
+        m_pendingSave->cancel();
+    std::optional<DiskImage> image = diskImage();
+    if (!image)
+        return;
+    m_pendingSave = m_saveQueue.asyncAfter(saveDebounce, writeJob(std::move(*image)));
+}
+
+void Store::saveNow()
+{
+    if (m_pendingSave)
+        m_pendingSave->cancel();
+    std::optional<DiskImage> image = diskImage();
+    if (!image)
+        return;
+    m_saveQueue.sync(writeJob(std::move(*image)));
+}
+
+void Store::waitForDueWrites()
+{
+    m_saveQueue.sync([] {});
+}
+
+Store::DiskImage Store::sealForDisk(const QByteArray &json) const
+{
+    std::optional<QByteArray> sealed = EncryptionManager::shared().encrypt(json);
+    if (!sealed) {
+        qCCritical(lcStore, "Encryption unavailable — writing history as plaintext");
+        return {{}, json};
+    }
+    return {fileMagic, std::move(*sealed)};
+}
+
+qsizetype Store::indexOf(const ClipboardItem &item) const
+{
+    return m_items.indexOf(item);
+}
+
+std::optional<Store::DiskImage> Store::diskImage() const
+{
+    const std::optional<QByteArray> json = encodeItems(m_items);
+    if (!json)
+        return std::nullopt;
+    return sealForDisk(*json);
+}
+
+std::function<void()> Store::writeJob(DiskImage image) const
+{
+    return [path = m_url, image = std::move(image), preserve = m_preserveUnreadable] {
+        if (preserve->exchange(false)) {
+            const std::optional<QString> movedTo = HistoryFile::moveAside(path);
+            if (!movedTo) {
+                // Writing now would destroy the only copy of that history: keep it, skip the write.
+                qCCritical(lcStore, "Could not move the unreadable history file aside; not replacing it");
+                preserve->store(true);
+                return;
+            }
+            qCCritical(lcStore, "Moved the unreadable history file aside to %s", qUtf8Printable(*movedTo));
+        }
+        HistoryFile::writeAtomically(path, image.magic, image.payload);
+    };
+}
+
+void Store::dropThumbnail(const ClipboardItem &item) const
+{
+    ThumbnailCache::shared().remove(item.idString());
+}
+
+} // namespace korvalt

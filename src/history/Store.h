@@ -1,0 +1,88 @@
+#pragma once
+
+#include "history/ClipboardItem.h"
+#include "history/SaveQueue.h"
+
+#include <QList>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace korvalt {
+
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
+
+// The one clipboard history: newest first, at most `limit` entries after an addition, sealed
+// into one file after every change. Every operation runs on the main thread; only the file
+// write runs on the save queue.
+class Store : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr qsizetype limit = 200;
+    static constexpr std::chrono::milliseconds saveDebounce {350};
+    static inline const QByteArray fileMagic = QByteArrayLiteral("KRV1");
+
+    // Loads the file synchronously (the default location when no path is given).
+    explicit Store(std::optional<QString> filePath = std::nullopt, QObject *parent = nullptr);
+    // The same, with the clock that times debounced writes.
+    Store(std::optional<QString> filePath, std::shared_ptr<SaveClock> clock, QObject *parent = nullptr);
+    ~Store() override;
+
+    const QList<ClipboardItem> &items() const { return m_items; }
+    const QString &url() const { return m_url; }
+
+    // Inserts at the top after removing older unlocked entries of the same text and kind.
+    void add(const ClipboardItem &item);
+    // These three find their entry by equality of every field; a stale copy changes nothing.
+    void remove(const ClipboardItem &item);
+    void setLocked(const ClipboardItem &item, bool locked);
+    void togglePin(const ClipboardItem &item);
+    // Removes every entry that is neither pinned nor locked.
+    void clearUnpinned();
+    std::optional<ClipboardItem> itemWithID(const QUuid &id) const;
+    // Installs the list unchanged.
+    void replaceAll(QList<ClipboardItem> items);
+
+    // Encodes and seals now; the write follows `saveDebounce` later unless a newer change comes.
+    void scheduleSave();
+    // Encodes, seals and writes, returning when the write is done.
+    void saveNow();
+    // Waits until every write whose time has come has run.
+    void waitForDueWrites();
+
+    // What a save writes: "KRV1" then the sealed JSON, or the JSON itself when sealing is not
+    // possible. The magic is kept apart so that a large history is not copied once more.
+    struct DiskImage {
+        QByteArray magic; // empty for the plain layout
+        QByteArray payload;
+        QByteArray bytes() const { return magic + payload; }
+    };
+    DiskImage sealForDisk(const QByteArray &json) const;
+
+    // "Korvalt/history.json" in the user's data folder (XDG_DATA_HOME), the folder created.
+    static QString defaultLocation();
+
+signals:
+    void itemsChanged();
+
+private:
+    void load();
+    qsizetype indexOf(const ClipboardItem &item) const;
+    std::optional<DiskImage> diskImage() const;
+    std::function<void()> writeJob(DiskImage image) const;
+    void dropThumbnail(const ClipboardItem &item) const;
+
+    QList<ClipboardItem> m_items;
+    const QString m_url;
+    SaveQueue m_saveQueue;
+    std::shared_ptr<SaveQueue::WorkItem> m_pendingSave;
+    // Set when the file exists but could not be read: the first write moves it aside.
+    std::shared_ptr<std::atomic<bool>> m_preserveUnreadable = std::make_shared<std::atomic<bool>>(false);
+};
+
+} // namespace korvalt

@@ -1,0 +1,57 @@
+#include "platform/fake/FakeHotKeyRegistrar.h"
+
+#include <algorithm>
+
+namespace korvalt::platform {
+
+std::optional<HotKeyRegistrar::Ref> FakeHotKeyRegistrar::installPressedHandler(PressedHandler handler)
+{
+    const auto ref = HotKeyRegistrar::installPressedHandler(std::move(handler));
+    m_handlers.insert(*ref);
+    return ref;
+}
+
+void FakeHotKeyRegistrar::removePressedHandler(Ref handler)
+{
+    HotKeyRegistrar::removePressedHandler(handler);
+    m_handlers.erase(handler);
+}
+
+int FakeHotKeyRegistrar::registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers, HotKeyId id, Ref *hotKey)
+{
+    if (isTaken(keyCode, carbonModifiers))
+        return statusHotKeyExists;
+    const Ref ref = nextRef();
+    m_registrations.push_back({ref, keyCode, carbonModifiers, id});
+    *hotKey = ref;
+    return statusOk;
+}
+
+void FakeHotKeyRegistrar::unregisterHotKey(Ref hotKey)
+{
+    std::erase_if(m_registrations, [hotKey](const Registration &r) { return r.ref == hotKey; });
+}
+
+void FakeHotKeyRegistrar::takeByOtherClient(std::uint32_t keyCode, std::uint32_t carbonModifiers)
+{
+    m_heldByOthers.emplace(keyCode, carbonModifiers);
+}
+
+bool FakeHotKeyRegistrar::press(std::uint32_t keyCode, std::uint32_t carbonModifiers)
+{
+    const auto found = std::find_if(m_registrations.begin(), m_registrations.end(),
+        [&](const Registration &r) { return r.keyCode == keyCode && r.carbonModifiers == carbonModifiers; });
+    if (found == m_registrations.end())
+        return false;
+    deliverPressed(found->id);
+    return true;
+}
+
+bool FakeHotKeyRegistrar::isTaken(std::uint32_t keyCode, std::uint32_t carbonModifiers) const
+{
+    return m_heldByOthers.contains({keyCode, carbonModifiers})
+        || std::any_of(m_registrations.begin(), m_registrations.end(),
+            [&](const Registration &r) { return r.keyCode == keyCode && r.carbonModifiers == carbonModifiers; });
+}
+
+} // namespace korvalt::platform

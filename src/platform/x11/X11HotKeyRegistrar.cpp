@@ -1,0 +1,143 @@
+#include "platform/x11/X11HotKeyRegistrar.h"
+
+#include "platform/x11/KeyCodeMapping.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+Q_LOGGING_CATEGORY(lcHotKey, KORVALT_APP_ID ".HotKey")
+
+namespace korvalt::platform::x11 {
+
+namespace {
+
+// Lock modifiers a grab must ignore: every combination of them gets its own grab.
+constexpr std::array<std::uint16_t, 4> lockVariants {
+    0, XModifier::lock, XModifier::numLock, XModifier::lock | XModifier::numLock};
+constexpr std::uint16_t significantModifiers
+    = XModifier::shift | XModifier::control | XModifier::alt | XModifier::super;
+constexpr std::uint8_t badAccess = 10;
+
+std::uint16_t xModifiersForCarbon(std::uint32_t carbon)
+{
+    std::uint64_t flags = 0;
+    if (carbon & 0x100)
+        flags |= EventFlags::command;
+    if (carbon & 0x200)
+        flags |= EventFlags::shift;
+    if (carbon & 0x800)
+        flags |= EventFlags::option;
+    if (carbon & 0x1000)
+        flags |= EventFlags::control;
+    return static_cast<std::uint16_t>(xModifiersForEventFlags(flags));
+}
+
+} // namespace
+
+X11HotKeyRegistrar::X11HotKeyRegistrar()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) {
+        qCWarning(lcHotKey, "No X11 connection: the global hot key is unavailable");
+        return;
+    }
+    m_connection = x11->connection();
+    if (Display *display = x11->display())
+        m_root = DefaultRootWindow(display);
+    else
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+X11HotKeyRegistrar::~X11HotKeyRegistrar()
+{
+    if (!m_connection)
+        return;
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+    for (const Grab &grab : m_grabs)
+        ungrab(grab.keycode, grab.modifiers);
+}
+
+int X11HotKeyRegistrar::registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers, HotKeyId id, Ref *hotKey)
+{
+    if (!m_connection)
+        return statusUnavailable;
+    const auto keycode = keyCode <= 0xFFFF ? xKeycodeForMacKeyCode(static_cast<std::uint16_t>(keyCode)) : std::nullopt;
+    if (!keycode)
+        return statusInvalidKey;
+    const std::uint16_t modifiers = xModifiersForCarbon(carbonModifiers);
+    const bool ours = std::any_of(m_grabs.begin(), m_grabs.end(),
+        [&](const Grab &g) { return g.keycode == *keycode && g.modifiers == modifiers; });
+    if (ours)
+        return statusHotKeyExists;
+
+    std::array<xcb_void_cookie_t, lockVariants.size()> cookies {};
+    for (std::size_t i = 0; i < lockVariants.size(); ++i)
+        cookies[i] = xcb_grab_key_checked(
+            m_connection, 1, m_root, modifiers | lockVariants[i], *keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    // Checked requests answer synchronously: another client's grab on the combination is BadAccess.
+    int status = statusOk;
+    for (const xcb_void_cookie_t cookie : cookies) {
+        if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
+            status = error->error_code == badAccess ? statusHotKeyExists : statusInvalidKey;
+            std::free(error);
+        }
+    }
+    if (status != statusOk) {
+        ungrab(*keycode, modifiers);
+        qCInfo(
+            lcHotKey, "Key grab refused for X key code %d with modifiers 0x%x: status %d", *keycode, modifiers, status);
+        return status;
+    }
+    *hotKey = nextRef();
+    m_grabs.push_back({*hotKey, *keycode, modifiers, id});
+    return statusOk;
+}
+
+void X11HotKeyRegistrar::unregisterHotKey(Ref hotKey)
+{
+    const auto found
+        = std::find_if(m_grabs.begin(), m_grabs.end(), [hotKey](const Grab &g) { return g.ref == hotKey; });
+    if (found == m_grabs.end())
+        return;
+    ungrab(found->keycode, found->modifiers);
+    m_grabs.erase(found);
+}
+
+void X11HotKeyRegistrar::ungrab(std::uint8_t keycode, std::uint16_t modifiers)
+{
+    // Releases only this client's grabs; variants another client holds stay untouched. The round
+    // trip makes the combination free for other clients by the time this returns.
+    for (const std::uint16_t variant : lockVariants)
+        xcb_ungrab_key(m_connection, keycode, m_root, modifiers | variant);
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
+bool X11HotKeyRegistrar::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    auto *event = static_cast<xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7F) != XCB_KEY_PRESS)
+        return false;
+    auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
+    if (press->event != m_root)
+        return false;
+    const std::uint16_t modifiers = press->state & significantModifiers;
+    const auto grab = std::find_if(m_grabs.begin(), m_grabs.end(),
+        [&](const Grab &g) { return g.keycode == press->detail && g.modifiers == modifiers; });
+    if (grab == m_grabs.end())
+        return false;
+    deliverPressed(grab->id);
+    return true;
+}
+
+} // namespace korvalt::platform::x11

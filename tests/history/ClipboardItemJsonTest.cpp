@@ -1,0 +1,225 @@
+#include "history/ClipboardItemJson.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvalt;
+using Kind = ClipboardItem::Kind;
+
+namespace {
+
+const QUuid fixtureId = QUuid::fromString(QStringLiteral("6ba7b810-9dad-11d1-80b4-00c04fd430c8"));
+// 787873800.5 s after the reference date.
+const QDateTime fixtureDate = QDateTime::fromString(QStringLiteral("2025-12-19T21:50:00.500Z"), Qt::ISODateWithMs);
+
+ClipboardItem fixtureEntry(Kind kind = Kind::text)
+{
+    ClipboardItem item;
+    item.id = fixtureId;
+    item.date = fixtureDate;
+    item.kind = kind;
+    return item;
+}
+
+QByteArray head(const char *kind, const char *flags = R"("pinned":false,"locked":false)")
+{
+    return QByteArray(R"({"id":"6BA7B810-9DAD-11D1-80B4-00C04FD430C8","date":787873800.5,"kind":")") + kind + "\","
+        + flags;
+}
+
+struct EncodeCase {
+    const char *name;
+    std::function<ClipboardItem()> make;
+    QByteArray json;
+    friend void PrintTo(const EncodeCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class EntryEncoding : public ::testing::TestWithParam<EncodeCase> { };
+
+} // namespace
+
+TEST_P(EntryEncoding, WritesTheFixtureAndReadsItBack)
+{
+    const ClipboardItem item = GetParam().make();
+    EXPECT_EQ(encodeItem(item), GetParam().json);
+    QString error;
+    EXPECT_EQ(decodeItem(GetParam().json, &error), item) << qPrintable(error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, EntryEncoding,
+    ::testing::Values(EncodeCase {"PlainTextLeavesSealedFieldsOut",
+                          [] {
+                              ClipboardItem item = fixtureEntry();
+                              item._text = QStringLiteral("say \"hi\"\\\n\t\u0001 caf\u00e9 \U0001F600 a/b");
+                              return item;
+                          },
+                          head("text") + R"(,"text":"say \"hi\"\\\n\t\u0001 café 😀 a/b","isEncrypted":false})"},
+        EncodeCase {"FileEntryCarriesNameAndURL",
+            [] {
+                ClipboardItem item = fixtureEntry(Kind::file);
+                item.pinned = true;
+                item._text = QStringLiteral("report 1.pdf");
+                item._fileURL = QUrl(QStringLiteral("file:///home/ana/report%201.pdf"));
+                return item;
+            },
+            head("file", R"("pinned":true,"locked":false)")
+                + R"(,"text":"report 1.pdf","fileURL":"file:///home/ana/report%201.pdf","isEncrypted":false})"},
+        EncodeCase {"ImageBytesInStandardBase64",
+            [] {
+                ClipboardItem item = fixtureEntry(Kind::image);
+                item._imageData = QByteArray("\xfb\xff\xbf\x00\x01", 5);
+                return item;
+            },
+            head("image") + R"(,"imageData":"+/+/AAE=","isEncrypted":false})"},
+        EncodeCase {"SealedEntryWritesOnlyTheSealedFields",
+            [] {
+                ClipboardItem item = fixtureEntry(Kind::all);
+                item.locked = true;
+                item.isEncrypted = true;
+                item.encryptedText = QByteArray("a");
+                item.encryptedImageData = QByteArray("ab");
+                item.encryptedFileURL = QByteArray("");
+                return item;
+            },
+            head("all", R"("pinned":false,"locked":true)")
+                + R"(,"encryptedText":"YQ==","encryptedImageData":"YWI=","encryptedFileURL":"","isEncrypted":true})"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(EntryDecoding, AcceptsAnyKeyOrderLowerCaseIdsNullsEscapesAndUnknownKeys)
+{
+    const QByteArray json = R"( [ { "isEncrypted" : false , "extra" : {"a":[1,2,{"b":null}],"c":"\u00e9"},
+        "kind":"link", "text":"caf\u00e9 \ud83d\ude00 \/x", "imageData": null, "fileURL": null,
+        "locked":false, "pinned":true, "date": 787873800.5, "id":"6ba7b810-9dad-11d1-80b4-00c04fd430c8" } ] )";
+    const DecodedItems decoded = decodeItems(json);
+    ASSERT_TRUE(decoded.items) << qPrintable(decoded.error);
+    ASSERT_EQ(decoded.items->size(), 1);
+    const ClipboardItem &item = decoded.items->front();
+    EXPECT_EQ(item.id, fixtureId);
+    EXPECT_EQ(item.date, fixtureDate);
+    EXPECT_EQ(item.kind, Kind::link);
+    EXPECT_TRUE(item.pinned);
+    EXPECT_EQ(item._text, QStringLiteral("caf\u00e9 \U0001F600 /x"));
+    EXPECT_FALSE(item._imageData);
+    EXPECT_FALSE(item._fileURL);
+    EXPECT_TRUE(encodeItem(item)->startsWith(R"({"id":"6BA7B810-9DAD-11D1-80B4-00C04FD430C8")"));
+}
+
+TEST(EntryDecoding, DatesKeepMillisecondsAcrossARoundTrip)
+{
+    ClipboardItem item = fixtureEntry();
+    for (const char *iso : {"2001-01-01T00:00:00.000Z", "1999-12-31T23:59:59.999Z", "2026-12-18T22:30:00.123Z"}) {
+        item.date = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs);
+        EXPECT_EQ(decodeItem(*encodeItem(item))->date, item.date) << iso;
+    }
+    EXPECT_EQ(decodeItem(head("text") + R"(,"isEncrypted":false,"date":0})")->date,
+        QDateTime::fromString(QStringLiteral("2001-01-01T00:00:00Z"), Qt::ISODate));
+}
+
+TEST(ArrayEncoding, IsCompactInListOrder)
+{
+    EXPECT_EQ(encodeItems({}), QByteArray("[]"));
+    ClipboardItem second = fixtureEntry();
+    second.id = QUuid::fromString(QStringLiteral("00000000-0000-0000-0000-0000000000AB"));
+    const QByteArray json = *encodeItems({fixtureEntry(), second});
+    EXPECT_TRUE(json.startsWith("[{\"id\":\"6BA7B810"));
+    EXPECT_TRUE(json.contains("},{\"id\":\"00000000-0000-0000-0000-0000000000AB\""));
+    EXPECT_TRUE(json.endsWith("}]"));
+    EXPECT_FALSE(json.contains(' '));
+    EXPECT_EQ(decodeItems(json).items, (QList<ClipboardItem> {fixtureEntry(), second}));
+}
+
+TEST(ArrayEncoding, AnEntryWithoutAValidDateCannotBeWritten)
+{
+    ClipboardItem item = fixtureEntry();
+    item.date = QDateTime();
+    EXPECT_FALSE(encodeItems({fixtureEntry(), item}));
+}
+
+namespace {
+
+struct DecodeFailure {
+    const char *name;
+    QByteArray json;
+    const char *reason; // part of the error description
+    friend void PrintTo(const DecodeFailure &c, std::ostream *out) { *out << c.name; }
+};
+
+class ArrayDecodingFailure : public ::testing::TestWithParam<DecodeFailure> { };
+
+QByteArray valid = head("text") + R"(,"isEncrypted":false})";
+
+QByteArray entryWith(const char *members)
+{
+    return "[" + valid + "," + head("text") + "," + members + "}]";
+}
+
+QByteArray deepNesting(int depth)
+{
+    return "[" + head("text") + R"(,"isEncrypted":false,"x":)" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}]";
+}
+
+} // namespace
+
+TEST_P(ArrayDecodingFailure, FailsTheWholeArrayWithADescription)
+{
+    const DecodedItems decoded = decodeItems(GetParam().json);
+    EXPECT_FALSE(decoded.items);
+    EXPECT_TRUE(decoded.error.contains(QLatin1String(GetParam().reason))) << qPrintable(decoded.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, ArrayDecodingFailure,
+    ::testing::Values(
+        DecodeFailure {"MissingIsEncrypted", "[" + valid + "," + head("text") + "}]", "\"isEncrypted\" is missing"},
+        DecodeFailure {"MissingId", R"([{"date":1,"kind":"text","pinned":false,"locked":false,"isEncrypted":false}])",
+            "\"id\" is missing"},
+        DecodeFailure {
+            "KindInWrongCase", "[" + head("Text") + R"(,"isEncrypted":false}])", "\"kind\" is not a known kind"},
+        DecodeFailure {
+            "UnknownKind", "[" + head("picture") + R"(,"isEncrypted":false}])", "\"kind\" is not a known kind"},
+        DecodeFailure {"RequiredNull", entryWith(R"("isEncrypted":null)"), "\"isEncrypted\" is not a Boolean"},
+        DecodeFailure {"BoolAsNumber", entryWith(R"("isEncrypted":0)"), "\"isEncrypted\" is not a Boolean"},
+        DecodeFailure {"BoolAsString", entryWith(R"("isEncrypted":"false")"), "\"isEncrypted\" is not a Boolean"},
+        DecodeFailure {"DateAsString",
+            R"([{"id":"6BA7B810-9DAD-11D1-80B4-00C04FD430C8","date":"2025","kind":"text","pinned":false,"locked":false,"isEncrypted":false}])",
+            "\"date\" is not a number"},
+        DecodeFailure {"HugeDate", entryWith(R"("isEncrypted":false,"date":1e300)"), "\"date\" is out of range"},
+        DecodeFailure {"OverflowingNumber", entryWith(R"("isEncrypted":false,"date":1e400)"), "number out of range"},
+        DecodeFailure {
+            "MalformedNumber", entryWith(R"("isEncrypted":false,"date":01)"), "expected ',' or '}' in an entry"},
+        DecodeFailure {"InvalidUuid", entryWith(R"("isEncrypted":false,"id":"6BA7B810-9DAD-11D1-80B4-00C04FD430CX")"),
+            "\"id\" is not a UUID"},
+        DecodeFailure {"UuidWithBraces",
+            entryWith(R"("isEncrypted":false,"id":"{6BA7B810-9DAD-11D1-80B4-00C04FD430C}")"), "\"id\" is not a UUID"},
+        DecodeFailure {"UuidAsNumber", entryWith(R"("isEncrypted":false,"id":5)"), "\"id\" is not a string"},
+        DecodeFailure {"TextAsNumber", entryWith(R"("isEncrypted":false,"text":5)"), "\"text\" is not a string"},
+        DecodeFailure {"Base64WithoutPadding", entryWith(R"("isEncrypted":false,"imageData":"YQ")"),
+            "\"imageData\" is not valid Base64"},
+        DecodeFailure {"Base64OutsideAlphabet", entryWith(R"("isEncrypted":false,"encryptedText":"YQ-_")"),
+            "\"encryptedText\" is not valid Base64"},
+        DecodeFailure {"Base64PaddingInside", entryWith(R"("isEncrypted":false,"imageData":"Y=Q=")"),
+            "\"imageData\" is not valid Base64"},
+        DecodeFailure {"Base64WithLineBreak", entryWith(R"("isEncrypted":false,"imageData":"YWJj\nYWJj")"),
+            "\"imageData\" is not valid Base64"},
+        DecodeFailure {"EmptyURL", entryWith(R"("isEncrypted":false,"fileURL":"")"), "\"fileURL\" is not a URL"},
+        DecodeFailure {
+            "UnparsableURL", entryWith(R"("isEncrypted":false,"fileURL":"http://[::1")"), "\"fileURL\" is not a URL"},
+        DecodeFailure {"UnescapedControlCharacter", entryWith("\"isEncrypted\":false,\"text\":\"a\tb\""),
+            "control character in a string"},
+        DecodeFailure {
+            "InvalidUtf8", entryWith("\"isEncrypted\":false,\"text\":\"\xc3\x28\""), "invalid UTF-8 in a string"},
+        DecodeFailure {
+            "LoneSurrogate", entryWith(R"("isEncrypted":false,"text":"\ud800x")"), "unpaired surrogate in a string"},
+        DecodeFailure {"BadEscape", entryWith(R"("isEncrypted":false,"text":"\q")"), "invalid escape in a string"},
+        DecodeFailure {"TopLevelObject", valid, "expected an array of entries"},
+        DecodeFailure {"ArrayOfArrays", "[[" + valid + "]]", "is not an object"},
+        DecodeFailure {"Truncated", "[" + valid.left(valid.size() - 9), "unterminated string"},
+        DecodeFailure {"TrailingComma", "[" + valid + ",]", "is not an object"},
+        DecodeFailure {"TrailingGarbage", "[" + valid + "]x", "unexpected data after the array"},
+        DecodeFailure {"Empty", "", "expected an array of entries"},
+        DecodeFailure {"DeepNesting", deepNesting(100000), "nesting too deep"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ArrayDecoding, ModerateNestingInUnknownMembersIsSkipped)
+{
+    const DecodedItems decoded = decodeItems(deepNesting(64));
+    EXPECT_TRUE(decoded.items) << qPrintable(decoded.error);
+}

@@ -1,0 +1,419 @@
+#include "history/Store.h"
+
+#include "HistoryTestSupport.h"
+#include "history/ClipboardItemJson.h"
+#include "history/ThumbnailCache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace korvalt;
+using namespace std::chrono_literals;
+using Kind = ClipboardItem::Kind;
+
+namespace {
+
+const QString decryptFailed = QStringLiteral("Failed to decrypt history — file corrupt or key unavailable");
+const QString plaintextWarning = QStringLiteral("Encryption unavailable — writing history as plaintext");
+
+// The permission bits as the file system keeps them.
+unsigned mode(const QString &path)
+{
+    struct stat info { };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QList<ClipboardItem> texts(int count)
+{
+    QList<ClipboardItem> items;
+    for (int i = 0; i < count; ++i)
+        items.append(ClipboardItem::makeText(QStringLiteral("entry %1").arg(i)));
+    return items;
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Store> makeStore() { return std::make_unique<Store>(path, clock); }
+
+    // The JSON in the file, opened when it is sealed.
+    QByteArray fileJson()
+    {
+        const QByteArray bytes = readFile(path);
+        if (!bytes.startsWith(Store::fileMagic))
+            return bytes;
+        return EncryptionManager::shared().decrypt(bytes.mid(4)).value_or(QByteArray());
+    }
+
+    QList<ClipboardItem> fileItems() { return decodeItems(fileJson()).items.value_or(QList<ClipboardItem> {}); }
+
+    // True when no write is waiting: a long wait writes nothing.
+    bool writesNothingMore()
+    {
+        const QByteArray before = readFile(path);
+        const bool existed = QFile::exists(path);
+        clock->advance(1h);
+        store->waitForDueWrites();
+        return QFile::exists(path) == existed && readFile(path) == before;
+    }
+
+    QStringList asideFiles() const
+    {
+        return QDir(dir.path()).entryList({QStringLiteral("history.unreadable-*.json")}, QDir::Files);
+    }
+
+    void settle()
+    {
+        clock->advance(Store::saveDebounce);
+        store->waitForDueWrites();
+    }
+
+    test::KeychainScope keyring;
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("history.json"));
+    std::shared_ptr<test::ManualSaveClock> clock = std::make_shared<test::ManualSaveClock>();
+    std::unique_ptr<Store> store = makeStore();
+};
+
+} // namespace
+
+TEST_F(StoreTest, AddingATextAgainMovesItToTheTopAsANewEntryEvenWhenPinned)
+{
+    ClipboardItem old = ClipboardItem::makeText(QStringLiteral("hello"));
+    store->add(old);
+    store->togglePin(store->items()[0]);
+    store->add(ClipboardItem::makeText(QStringLiteral("other")));
+    const ClipboardItem again = ClipboardItem::makeText(QStringLiteral("hello"));
+    store->add(again);
+    ASSERT_EQ(store->items().size(), 2);
+    EXPECT_EQ(store->items()[0], again);
+    EXPECT_FALSE(store->items()[0].pinned);
+    EXPECT_FALSE(store->itemWithID(old.id));
+}
+
+TEST_F(StoreTest, DeduplicationNeedsEqualTextSameKindAndAnUnlockedEntry)
+{
+    store->add(ClipboardItem::makeText(QStringLiteral("x"), Kind::link));
+    store->add(ClipboardItem::makeText(QStringLiteral("Caf\u00e9")));
+    store->add(ClipboardItem::makeText(QStringLiteral("x")));
+    EXPECT_EQ(store->items().size(), 3); // link and text of one text stay apart
+
+    store->add(ClipboardItem::makeText(QStringLiteral("Cafe\u0301")));
+    EXPECT_EQ(store->items().size(), 3); // canonically equal: replaced
+
+    store->setLocked(store->items()[0], true);
+    store->add(ClipboardItem::makeText(QStringLiteral("Caf\u00e9")));
+    EXPECT_EQ(store->items().size(), 4); // the locked, sealed copy stays
+
+    store->add(ClipboardItem::makeImage(QByteArray("png")));
+    store->add(ClipboardItem::makeImage(QByteArray("png")));
+    EXPECT_EQ(store->items().size(), 6); // images are never de-duplicated
+}
+
+TEST_F(StoreTest, AdditionsTrimToTheLimitDroppingTheOldestWhateverItsMarks)
+{
+    store->replaceAll(texts(250));
+    EXPECT_EQ(store->items().size(), 250); // a replacement is installed unchanged
+    store->setLocked(store->items().back(), true);
+    store->togglePin(store->items()[248]);
+    const ClipboardItem newest = ClipboardItem::makeText(QStringLiteral("newest"));
+
+    QSignalSpy changes(store.get(), &Store::itemsChanged);
+    store->add(newest);
+    EXPECT_EQ(changes.count(), 3); // de-duplication, insertion, trimming
+    ASSERT_EQ(store->items().size(), Store::limit);
+    EXPECT_EQ(store->items()[0], newest);
+    EXPECT_EQ(store->items().back()._text, QStringLiteral("entry 198"));
+}
+
+TEST_F(StoreTest, ImagesPublishOnlyTheirInsertion)
+{
+    QSignalSpy changes(store.get(), &Store::itemsChanged);
+    store->add(ClipboardItem::makeImage(QByteArray("png")));
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(StoreTest, StaleCopiesChangeNothingAndScheduleNoSave)
+{
+    store->replaceAll(texts(2));
+    settle();
+    ClipboardItem stale = store->items()[0];
+    stale.pinned = true;
+    QSignalSpy changes(store.get(), &Store::itemsChanged);
+    store->remove(stale);
+    store->togglePin(stale);
+    store->setLocked(stale, true);
+    store->setLocked(store->items()[0], false); // already unlocked
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(store->items(), fileItems());
+    EXPECT_TRUE(writesNothingMore());
+}
+
+TEST_F(StoreTest, LockingSealsAndUnlockingOpensInTwoPublishedSteps)
+{
+    store->add(ClipboardItem::makeText(QStringLiteral("secret")));
+    QSignalSpy changes(store.get(), &Store::itemsChanged);
+    store->setLocked(store->items()[0], true);
+    EXPECT_EQ(changes.count(), 2);
+    const ClipboardItem &locked = store->items()[0];
+    EXPECT_TRUE(locked.locked && locked.isEncrypted);
+    EXPECT_FALSE(locked._text);
+    EXPECT_EQ(locked.text(), QStringLiteral("secret"));
+    settle();
+    EXPECT_FALSE(fileJson().contains("secret"));
+
+    store->setLocked(store->items()[0], false);
+    EXPECT_EQ(changes.count(), 4);
+    EXPECT_EQ(store->items()[0]._text, QStringLiteral("secret"));
+    EXPECT_FALSE(store->items()[0].isEncrypted);
+}
+
+TEST_F(StoreTest, RemovalsDropThumbnails)
+{
+    store->replaceAll(texts(4));
+    const QList<ClipboardItem> items = store->items();
+    const QImage image(1, 1, QImage::Format_ARGB32);
+    for (const ClipboardItem &item : items)
+        ThumbnailCache::shared().insert(item.idString(), image, 1);
+
+    store->remove(items[0]);
+    EXPECT_FALSE(ThumbnailCache::shared().object(items[0].idString()));
+    store->replaceAll({items[1], items[2]});
+    EXPECT_FALSE(ThumbnailCache::shared().object(items[3].idString()));
+    store->togglePin(items[1]);
+    store->clearUnpinned();
+    EXPECT_FALSE(ThumbnailCache::shared().object(items[2].idString()));
+    EXPECT_TRUE(ThumbnailCache::shared().object(items[1].idString()));
+    ThumbnailCache::shared().remove(items[1].idString());
+}
+
+TEST_F(StoreTest, ClearUnpinnedKeepsPinnedAndLockedAndAlwaysSaves)
+{
+    store->replaceAll(texts(3));
+    store->togglePin(store->items()[0]);
+    store->setLocked(store->items()[1], true);
+    store->clearUnpinned();
+    ASSERT_EQ(store->items().size(), 2);
+    settle();
+    writeFile(path, "sentinel");
+    store->clearUnpinned(); // removes nothing, still saves
+    settle();
+    EXPECT_EQ(fileItems(), store->items());
+}
+
+TEST_F(StoreTest, ItemWithIDFindsByIdentity)
+{
+    store->replaceAll(texts(3));
+    ClipboardItem wanted = store->items()[1];
+    EXPECT_EQ(store->itemWithID(wanted.id), wanted);
+    EXPECT_FALSE(store->itemWithID(QUuid::createUuid()));
+}
+
+TEST_F(StoreTest, ABurstOfChangesIsWrittenOnceAfterTheLastOne)
+{
+    store->add(ClipboardItem::makeText(QStringLiteral("1")));
+    clock->advance(100ms);
+    store->add(ClipboardItem::makeText(QStringLiteral("2")));
+    clock->advance(100ms);
+    store->add(ClipboardItem::makeText(QStringLiteral("3")));
+    clock->advance(340ms);
+    store->waitForDueWrites();
+    EXPECT_FALSE(QFile::exists(path));
+    clock->advance(10ms);
+    store->waitForDueWrites();
+    EXPECT_EQ(fileItems(), store->items());
+    EXPECT_EQ(fileItems().size(), 3);
+}
+
+TEST_F(StoreTest, SaveNowWritesAPendingChangeAtOnceAndCancelsTheDebouncedWrite)
+{
+    store->add(ClipboardItem::makeText(QStringLiteral("last")));
+    store->saveNow();
+    EXPECT_EQ(fileItems(), store->items());
+    writeFile(path, "sentinel");
+    EXPECT_TRUE(writesNothingMore());
+}
+
+TEST_F(StoreTest, SealedFileIsMagicPlusOneBoxAndLoadsBack)
+{
+    store->replaceAll(texts(3));
+    store->saveNow();
+    const QByteArray bytes = readFile(path);
+    const QByteArray json = *encodeItems(store->items());
+    EXPECT_TRUE(bytes.startsWith("KRV1"));
+    EXPECT_EQ(bytes.size(), json.size() + 32);
+    EXPECT_EQ(fileJson(), json);
+    EXPECT_EQ(makeStore()->items(), store->items());
+}
+
+TEST_F(StoreTest, WithoutAKeyTheFileIsPlainJsonAndSaysSo)
+{
+    store->replaceAll(texts(1));
+    EncryptionManager::shared().setKeychain(nullptr);
+    test::LogCapture log(KORVALT_APP_ID ".Store");
+    store->saveNow();
+    EXPECT_EQ(readFile(path), *encodeItems(store->items()));
+    EXPECT_EQ(log.criticalMessages(), QStringList {plaintextWarning});
+}
+
+TEST_F(StoreTest, APlainFileLoadsAndIsSealedAtTheNextSave)
+{
+    writeFile(path, "[]");
+    store = makeStore();
+    EXPECT_TRUE(store->items().isEmpty());
+    store->saveNow();
+    EXPECT_TRUE(readFile(path).startsWith("KRV1"));
+    EXPECT_EQ(fileJson(), QByteArray("[]"));
+}
+
+TEST_F(StoreTest, ALoadedHistoryIsKeptUnchangedUntilTheNextAddition)
+{
+    QList<ClipboardItem> many = texts(250);
+    many.append(many[0]); // duplicates, too, are kept as loaded
+    writeFile(path, *encodeItems(many));
+    store = makeStore();
+    EXPECT_EQ(store->items(), many);
+}
+
+TEST_F(StoreTest, NewFilesArePrivateAndReplacementsKeepTheirMode)
+{
+    store->saveNow();
+    EXPECT_EQ(mode(path), 0600u);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    store->add(ClipboardItem::makeText(QStringLiteral("x")));
+    store->saveNow();
+    EXPECT_EQ(mode(path), 0640u);
+    EXPECT_EQ(fileItems().size(), 1);
+}
+
+TEST(StoreLocation, DefaultsToAPrivateFolderInTheUserDataFolder)
+{
+    const QString location = Store::defaultLocation();
+    EXPECT_TRUE(location.endsWith(QStringLiteral("/Korvalt/history.json")));
+    const QString folder = QFileInfo(location).absolutePath();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    QDir(folder).removeRecursively();
+    Store::defaultLocation();
+    EXPECT_EQ(mode(folder), 0700u);
+}
+
+namespace {
+
+struct LoadFailure {
+    const char *name;
+    std::function<QByteArray()> contents; // needs the test keyring for sealed cases
+    QString logLine;
+    friend void PrintTo(const LoadFailure &failure, std::ostream *out) { *out << failure.name; }
+};
+
+QByteArray sealedFile(const QByteArray &json)
+{
+    return "KRV1" + *EncryptionManager::shared().encrypt(json);
+}
+
+class StoreLoadFailure : public StoreTest, public ::testing::WithParamInterface<LoadFailure> { };
+
+} // namespace
+
+TEST_P(StoreLoadFailure, LoadsEmptyLogsAndPreservesTheFile)
+{
+    const QByteArray contents = GetParam().contents();
+    writeFile(path, contents);
+    std::unique_ptr<Store> loaded;
+    {
+        test::LogCapture log(KORVALT_APP_ID ".Store");
+        loaded = makeStore();
+        const QStringList lines = log.criticalMessages();
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines[0].startsWith(GetParam().logLine)) << lines[0].toStdString();
+    }
+    EXPECT_TRUE(loaded->items().isEmpty());
+
+    test::LogCapture log(KORVALT_APP_ID ".Store");
+    loaded->add(ClipboardItem::makeText(QStringLiteral("new")));
+    loaded->saveNow();
+    const QStringList aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(dir.filePath(aside[0])), contents);
+    EXPECT_EQ(log.criticalMessages().size(), 1);
+    store = std::move(loaded);
+    EXPECT_EQ(fileItems().size(), 1);
+
+    // Only the first write moves a file aside.
+    store->add(ClipboardItem::makeText(QStringLiteral("next")));
+    store->saveNow();
+    EXPECT_EQ(asideFiles().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StoreLoadFailure,
+    ::testing::Values(
+        LoadFailure {"MagicAndTooShort", [] { return QByteArray("KRV1") + QByteArray(27, 'x'); }, decryptFailed},
+        LoadFailure {"MagicAndShortestBox", [] { return QByteArray("KRV1") + QByteArray(28, '\0'); }, decryptFailed},
+        LoadFailure {"FlippedBit",
+            [] {
+                QByteArray bytes = sealedFile("[]");
+                bytes[20] = char(bytes[20] ^ 0x01);
+                return bytes;
+            },
+            decryptFailed},
+        LoadFailure {"TruncatedSeal", [] { return sealedFile(*encodeItems(texts(2))).chopped(1); }, decryptFailed},
+        LoadFailure {"SealedBadJson", [] { return sealedFile("[{}]"); }, QStringLiteral("Failed to decode history: ")},
+        LoadFailure {"EntryWithoutIsEncrypted",
+            [] { return encodeItems(texts(2))->replace(",\"isEncrypted\":false", ""); },
+            QStringLiteral("Failed to decode history: ")},
+        LoadFailure {"TruncatedJson", [] { return encodeItems(texts(3))->chopped(5); },
+            QStringLiteral("Failed to decode history: ")},
+        LoadFailure {
+            "WrongShape", [] { return QByteArray(R"({"items":[]})"); }, QStringLiteral("Failed to decode history: ")},
+        LoadFailure {
+            "DeepNesting", [] { return QByteArray(200000, '['); }, QStringLiteral("Failed to decode history: ")},
+        LoadFailure {"BinaryGarbage", [] { return QByteArray("\x00\xff\xfe\x01garbage", 11); },
+            QStringLiteral("Failed to decode history: ")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, ASealedFileUnderAnotherKeyIsNotReplaced)
+{
+    store->replaceAll(texts(2));
+    store->saveNow();
+    const QByteArray sealed = readFile(path);
+    keyring.keychain.forgetKey();
+    store = makeStore();
+    EXPECT_TRUE(store->items().isEmpty());
+    store->saveNow();
+    const QStringList aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(dir.filePath(aside[0])), sealed);
+}
+
+TEST_F(StoreTest, MissingOrEmptyFilesLoadEmptyWithoutALogLineAndAreSimplyReplaced)
+{
+    for (const bool empty : {false, true}) {
+        QFile::remove(path);
+        if (empty)
+            writeFile(path, "");
+        test::LogCapture log(KORVALT_APP_ID ".Store");
+        store = makeStore();
+        EXPECT_TRUE(store->items().isEmpty());
+        EXPECT_TRUE(log.lines().isEmpty());
+        store->saveNow();
+        EXPECT_TRUE(asideFiles().isEmpty());
+    }
+}

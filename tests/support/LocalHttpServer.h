@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QMap>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+#include <vector>
+
+namespace korvalt::test {
+
+// A minimal HTTP/1.1 server on 127.0.0.1 for tests: records every request and answers each with
+// the configured status and body, then closes the connection.
+class LocalHttpServer : public QObject {
+public:
+    struct Request {
+        QByteArray method;
+        QByteArray path;
+        QMap<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+    };
+
+    LocalHttpServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+    }
+
+    QUrl url(const QString &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+
+    void setResponse(int status, QByteArray body)
+    {
+        m_status = status;
+        m_body = std::move(body);
+    }
+
+    const std::vector<Request> &requests() const { return m_requests; }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer = QByteArray()]() mutable {
+            buffer += socket->readAll();
+            const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+            if (headerEnd < 0)
+                return;
+            Request request = parseHead(buffer.left(headerEnd));
+            const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+            if (buffer.size() < headerEnd + 4 + length)
+                return;
+            request.body = buffer.mid(headerEnd + 4, length);
+            m_requests.push_back(std::move(request));
+            socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " Answer\r\nContent-Length: "
+                + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+            socket->disconnectFromHost();
+        });
+    }
+
+    static Request parseHead(const QByteArray &head)
+    {
+        Request request;
+        const QList<QByteArray> lines = head.split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        request.method = requestLine.value(0);
+        request.path = requestLine.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+        }
+        return request;
+    }
+
+    QTcpServer m_server;
+    int m_status = 200;
+    QByteArray m_body;
+    std::vector<Request> m_requests;
+};
+
+} // namespace korvalt::test
