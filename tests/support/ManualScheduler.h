@@ -2,8 +2,6 @@
 
 #include "integration/Scheduler.h"
 
-#include <QTimeZone>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -16,7 +14,7 @@ namespace korvalt::test {
 // falls due on the way, in time order, each with the clock set to its own moment.
 class ManualScheduler final : public Scheduler {
 public:
-    explicit ManualScheduler(QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0), QTimeZone::UTC))
+    explicit ManualScheduler(QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC))
         : m_now(std::move(start))
     {
     }
