@@ -12,8 +12,8 @@
 
 #include "support/EventLoop.h"
 #include "support/ExternalClipboard.h"
+#include "support/Images.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QLineEdit>
 
@@ -29,17 +29,6 @@ using korvalt::test::processEventsUntil;
 using Kind = ClipboardItem::Kind;
 
 namespace {
-
-QByteArray png(QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::cyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 std::unique_ptr<QLineEdit> showWindow(const char *applicationId = nullptr)
 {
@@ -94,7 +83,7 @@ TEST_F(CaptureOnX11, RecordsWhatOtherProcessesCopy)
 {
     ASSERT_TRUE(copyElsewhere([&] { return others.putWithXclip("UTF8_STRING", "  copied with xclip\n"); }));
     ASSERT_TRUE(copyElsewhere([&] { return others.putWithXclip("text/uri-list", "file:///etc/hostname\r\n"); }));
-    ASSERT_TRUE(copyElsewhere([&] { return others.putWithXclip("image/png", png({8, 6})); }));
+    ASSERT_TRUE(copyElsewhere([&] { return others.putWithXclip("image/png", test::encodedImage({8, 6})); }));
     ASSERT_TRUE(processEventsUntil([&] { return store.items().size() == 3; }));
     ASSERT_TRUE(copyElsewhere([&] {
         return others.startOwner({"serve", "text/plain", "hunter2", "x-kde-passwordManagerHint", "secret"});

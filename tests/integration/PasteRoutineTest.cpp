@@ -10,9 +10,9 @@
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeWorkspace.h"
 
+#include "support/Images.h"
 #include "support/ManualScheduler.h"
 
-#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -24,17 +24,6 @@ namespace PasteboardType = platform::PasteboardType;
 using Kind = ClipboardItem::Kind;
 
 namespace {
-
-QByteArray png(QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::magenta);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 ClipboardItem entry(Kind kind)
 {
@@ -86,7 +75,7 @@ TEST_F(PasteTest, TextKindsWriteOnlyTheString)
 TEST_F(PasteTest, ImageIsWrittenAsAnImage)
 {
     ClipboardItem item = entry(Kind::image);
-    item._imageData = png({6, 2});
+    item._imageData = test::encodedImage({6, 2});
     copyToPasteboard(item, pasteboard, scheduler);
     ASSERT_TRUE(pasteboard.content().imageData);
     EXPECT_EQ(QImage::fromData(*pasteboard.content().imageData).size(), QSize(6, 2));

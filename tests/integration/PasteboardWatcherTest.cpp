@@ -9,9 +9,9 @@
 #include "platform/fake/FakeWorkspace.h"
 
 #include "support/EventLoop.h"
+#include "support/Images.h"
 #include "support/ManualScheduler.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 #include <QThread>
@@ -28,17 +28,6 @@ using Kind = ClipboardItem::Kind;
 using Content = FakePasteboard::Content;
 
 namespace {
-
-QByteArray encoded(const char *format, QSize size = {3, 2})
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 Content text(const QString &string)
 {
@@ -264,7 +253,9 @@ TEST_F(WatcherTest, ImageIsConvertedToPngOffTheMainThreadAndAddedOnIt)
 {
     QList<QThread *> addingThreads;
     QObject::connect(&store, &Store::itemsChanged, [&] { addingThreads.append(QThread::currentThread()); });
-    copy({.types = {"image/bmp", PasteboardType::string}, .imageData = encoded("BMP", {5, 4}), .string = "caption"});
+    copy({.types = {"image/bmp", PasteboardType::string},
+        .imageData = test::encodedImage({5, 4}, Qt::green, "BMP"),
+        .string = "caption"});
     EXPECT_TRUE(store.items().isEmpty()); // the conversion has not come back yet
     ASSERT_TRUE(test::processEventsUntil([&] { return !store.items().isEmpty(); }));
 

@@ -3,8 +3,8 @@
 
 #include "support/EventLoop.h"
 #include "support/ExternalClipboard.h"
+#include "support/Images.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -16,17 +16,6 @@ using namespace korvalt::platform;
 using korvalt::test::processEventsUntil;
 
 namespace {
-
-QByteArray pngOf(QSize size, QColor color)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
 
 struct Backend {
     const char *name;
@@ -114,7 +103,7 @@ TEST_F(QtPasteboardFromOthers, ReadsWhatXclipOffers)
         QByteArray bytes;
         std::function<void(x11::QtPasteboard &)> check;
     };
-    const QByteArray png = pngOf({4, 3}, Qt::blue);
+    const QByteArray png = korvalt::test::encodedImage({4, 3}, Qt::blue);
     const Case cases[] = {
         {"UTF8_STRING", "plain text", [](auto &p) { EXPECT_EQ(p.string(), QStringLiteral("plain text")); }},
         {"text/plain;charset=utf-8", "caf\xc3\xa9", [](auto &p) { EXPECT_EQ(p.string(), QStringLiteral("café")); }},
@@ -136,6 +125,16 @@ TEST_F(QtPasteboardFromOthers, ReadsWhatXclipOffers)
         ASSERT_TRUE(others.putWithXclip(QString::fromLatin1(c.type), c.bytes));
         c.check(pasteboard);
     }
+}
+
+TEST(QtPasteboardLimits, TextAboveTheLimitIsNotRead)
+{
+    x11::QtPasteboard pasteboard(16);
+    korvalt::test::ExternalClipboard others {[&] { return pasteboard.changeCount(); }};
+    ASSERT_TRUE(others.putWithXclip("UTF8_STRING", "exactly 16 bytes"));
+    EXPECT_EQ(pasteboard.string(), QStringLiteral("exactly 16 bytes"));
+    ASSERT_TRUE(others.putWithXclip("UTF8_STRING", "seventeen bytes!!"));
+    EXPECT_FALSE(pasteboard.string());
 }
 
 TEST_F(QtPasteboardFromOthers, PasswordManagerHintReadsAsConcealed)

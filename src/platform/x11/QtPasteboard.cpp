@@ -45,9 +45,10 @@ QByteArray encodePng(const QImage &image)
 
 } // namespace
 
-QtPasteboard::QtPasteboard(QObject *parent)
+QtPasteboard::QtPasteboard(qsizetype maximumTextBytes, QObject *parent)
     : QObject(parent)
     , m_clipboard(QGuiApplication::clipboard())
+    , m_maximumTextBytes(maximumTextBytes)
 {
     connect(m_clipboard, &QClipboard::dataChanged, this, [this] { ++m_changeCount; });
 }
@@ -140,9 +141,9 @@ std::optional<QString> QtPasteboard::string()
     if (!raw && !available.contains(plainText))
         return std::nullopt;
     const QByteArray bytes = read(raw ? PasteboardType::string : plainText);
-    if (bytes.size() > maximumTextBytes) {
+    if (bytes.size() > m_maximumTextBytes) {
         qCWarning(lcPasteboard, "Clipboard text of %lld bytes exceeds the limit of %lld bytes; not captured",
-            static_cast<long long>(bytes.size()), static_cast<long long>(maximumTextBytes));
+            static_cast<long long>(bytes.size()), static_cast<long long>(m_maximumTextBytes));
         return std::nullopt;
     }
     return decodeUtf8(bytes);

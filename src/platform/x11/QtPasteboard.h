@@ -25,11 +25,11 @@ class QtPasteboard final : public QObject, public Pasteboard {
     Q_OBJECT
 public:
     // Larger text is not read into the history.
-    static constexpr qsizetype maximumTextBytes = 64 * 1024 * 1024;
+    static constexpr qsizetype defaultMaximumTextBytes = 64 * 1024 * 1024;
     // A read that takes this long ran into the owner's silence.
     static constexpr qint64 unresponsiveReadMs = 2000;
 
-    explicit QtPasteboard(QObject *parent = nullptr);
+    explicit QtPasteboard(qsizetype maximumTextBytes = defaultMaximumTextBytes, QObject *parent = nullptr);
 
     qint64 changeCount() const override { return m_changeCount; }
     QStringList types() override;
@@ -49,6 +49,7 @@ private:
     void write(QMimeData *data);
 
     QClipboard *m_clipboard;
+    qsizetype m_maximumTextBytes;
     qint64 m_changeCount = 0;
     qint64 m_unresponsiveChange = -1;
 };
