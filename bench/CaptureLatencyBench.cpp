@@ -79,7 +79,9 @@ void BM_CaptureLatency(benchmark::State &state)
     std::shuffle(phases.begin(), phases.end(), *QRandomGenerator::global());
 
     // Both moments are taken where they happen: the X server's announcement as Qt delivers it, the
-    // entry as the store reports it.
+    // entry as the store reports it. A poll still working through the previous owner's departure
+    // can read the new owner's content before its announcement arrives; such a copy counts from
+    // the start of its xclip, an upper bound.
     QElapsedTimer clock;
     clock.start();
     qint64 announcedAt = -1;
@@ -94,6 +96,7 @@ void BM_CaptureLatency(benchmark::State &state)
     int copy = 0;
     for (auto _ : state) {
         idle(phases[copy]);
+        const qint64 spawnedAt = clock.nsecsElapsed();
         announcedAt = capturedAt = -1;
         const QString text = QStringLiteral("copy number %1").arg(++copy);
         QProcess xclip;
@@ -101,7 +104,7 @@ void BM_CaptureLatency(benchmark::State &state)
         xclip.write(text.toUtf8());
         xclip.closeWriteChannel();
         waitFor([&] { return capturedAt >= 0 && store.items().first()._text == text; });
-        const double seconds = (capturedAt - announcedAt) / 1e9;
+        const double seconds = (capturedAt - (announcedAt >= 0 ? announcedAt : spawnedAt)) / 1e9;
         state.SetIterationTime(seconds);
         latencies.push_back(seconds * 1000.0);
         xclip.kill();

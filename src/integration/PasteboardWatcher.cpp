@@ -22,14 +22,8 @@ namespace {
 
 QPointer<PasteboardWatcher> currentWatcher;
 
-// Seeded per run: hashes are compared within the process only.
-quint64 contentHash(ClipboardItem::Kind kind, QByteArrayView content)
-{
-    const size_t seed = qHash(rawValue(kind), QHashSeed::globalSeed());
-    return quint64(qHash(content, seed));
-}
-
-quint64 contentHash(ClipboardItem::Kind kind, const QString &content)
+// The kind word, then the content. Seeded per run: hashes are compared within the process only.
+template<typename Content> quint64 contentHash(ClipboardItem::Kind kind, const Content &content)
 {
     const size_t seed = qHash(rawValue(kind), QHashSeed::globalSeed());
     return quint64(qHash(content, seed));
@@ -150,7 +144,7 @@ bool PasteboardWatcher::captureImage()
     if (!image)
         return false;
     // Kept before the conversion: an image that fails to convert still counts as the previous capture.
-    if (!isRepeat(contentHash(ClipboardItem::Kind::image, QByteArrayView(*image))))
+    if (!isRepeat(contentHash(ClipboardItem::Kind::image, *image)))
         convertAndAddImage(std::move(*image));
     return true;
 }
