@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,13 @@
 using namespace korvalt;
 
 namespace {
+
+// The shared encryption service uses an in-memory keyring while the scope lasts.
+struct KeychainScope {
+    KeychainScope() { EncryptionManager::shared().setKeychain(&keychain); }
+    ~KeychainScope() { EncryptionManager::shared().setKeychain(nullptr); }
+    platform::FakeKeychain keychain;
+};
 
 // Forwards to the real pasteboard and counts the reads that go past the change count.
 class CountingPasteboard final : public platform::Pasteboard {
@@ -63,11 +71,11 @@ void idle(int milliseconds)
 // From the X server's announcement of another process's copy to the entry in the store.
 void BM_CaptureLatency(benchmark::State &state)
 {
-    platform::FakeKeychain keychain;
-    EncryptionManager::shared().setKeychain(&keychain);
+    const KeychainScope keys;
+    QTemporaryDir folder;
     platform::x11::QtPasteboard pasteboard;
     platform::x11::X11Workspace workspace;
-    Store store {std::nullopt};
+    Store store {folder.filePath("history.json")};
     PasteboardWatcher watcher(store, pasteboard, workspace);
     watcher.start();
 
@@ -120,10 +128,12 @@ BENCHMARK(BM_CaptureLatency)->Iterations(50)->UseManualTime()->Unit(benchmark::k
 // A poll that finds the change count unchanged; no clipboard read may happen.
 void BM_IdlePoll(benchmark::State &state)
 {
+    const KeychainScope keys;
+    QTemporaryDir folder;
     platform::x11::QtPasteboard real;
     CountingPasteboard pasteboard(real);
     platform::x11::X11Workspace workspace;
-    Store store {std::nullopt};
+    Store store {folder.filePath("history.json")};
     PasteboardWatcher watcher(store, pasteboard, workspace);
     for (auto _ : state)
         watcher.check();

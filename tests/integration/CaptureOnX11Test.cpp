@@ -4,18 +4,19 @@
 #include "integration/ExclusionSettings.h"
 #include "integration/PasteRoutine.h"
 #include "integration/PasteboardWatcher.h"
-#include "platform/fake/FakeKeychain.h"
 #include "platform/x11/QtPasteboard.h"
 #include "platform/x11/X11AccessibilityTrust.h"
 #include "platform/x11/X11Workspace.h"
 #include "platform/x11/XTestKeyboardSynthesizer.h"
 
+#include "history/HistoryTestSupport.h"
 #include "support/EventLoop.h"
 #include "support/ExternalClipboard.h"
 #include "support/Images.h"
 
 #include <QImage>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,6 @@ class CaptureOnX11 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EncryptionManager::shared().setKeychain(&keychain);
         ExclusionSettings::shared().setExcludedBundleIds({});
         watcher.start();
     }
@@ -71,10 +71,11 @@ protected:
         });
     }
 
-    platform::FakeKeychain keychain;
+    test::KeychainScope keys; // before the store, which opens its history file at once
+    QTemporaryDir folder;
     platform::x11::QtPasteboard pasteboard;
     platform::x11::X11Workspace workspace;
-    Store store {std::nullopt};
+    Store store {folder.filePath("history.json")};
     PasteboardWatcher watcher {store, pasteboard, workspace};
     test::ExternalClipboard others {[this] { return pasteboard.changeCount(); }};
 };

@@ -6,14 +6,15 @@
 #include "integration/PasteboardWatcher.h"
 #include "platform/fake/FakeAccessibilityTrust.h"
 #include "platform/fake/FakeKeyboardSynthesizer.h"
-#include "platform/fake/FakeKeychain.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeWorkspace.h"
 
+#include "history/HistoryTestSupport.h"
 #include "support/Images.h"
 #include "support/ManualScheduler.h"
 
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -46,19 +47,19 @@ class PasteTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EncryptionManager::shared().setKeychain(&keychain);
         pasteboard.putContent(previous);
         watcher = std::make_unique<PasteboardWatcher>(store, pasteboard, workspace, scheduler);
     }
 
-    platform::FakeKeychain keychain; // holds no key: every sealed value fails to open
+    test::KeychainScope keys; // before the store, which opens its history file at once
+    QTemporaryDir folder;
     test::ManualScheduler scheduler;
     FakePasteboard pasteboard;
     platform::FakeWorkspace workspace;
     platform::FakeKeyboardSynthesizer keyboard;
     platform::FakeAccessibilityTrust trust;
     PasteEnvironment environment {pasteboard, workspace, keyboard, trust, scheduler};
-    Store store {std::nullopt};
+    Store store {folder.filePath("history.json")};
     std::unique_ptr<PasteboardWatcher> watcher;
 };
 

@@ -4,16 +4,17 @@
 #include "history/Store.h"
 #include "integration/ExclusionSettings.h"
 #include "integration/PasteRoutine.h"
-#include "platform/fake/FakeKeychain.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeWorkspace.h"
 
+#include "history/HistoryTestSupport.h"
 #include "support/EventLoop.h"
 #include "support/Images.h"
 #include "support/ManualScheduler.h"
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
 
@@ -38,7 +39,6 @@ class WatcherTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EncryptionManager::shared().setKeychain(&keychain);
         ExclusionSettings::shared().setExcludedBundleIds({});
         watcher = std::make_unique<PasteboardWatcher>(store, pasteboard, workspace, scheduler);
     }
@@ -56,11 +56,12 @@ protected:
         return store.items().isEmpty() ? std::nullopt : std::optional(store.items().first());
     }
 
-    platform::FakeKeychain keychain;
+    test::KeychainScope keys; // before the store, which opens its history file at once
+    QTemporaryDir folder;
     test::ManualScheduler scheduler;
     FakePasteboard pasteboard;
     platform::FakeWorkspace workspace;
-    Store store {std::nullopt};
+    Store store {folder.filePath("history.json")};
     std::unique_ptr<PasteboardWatcher> watcher;
 };
 
@@ -130,7 +131,8 @@ TEST(LooksLikeCode, CountsEachProbeOnce)
     const Case cases[] = {
         {"return a + b", false}, // one line
         {"return a\nb == c", false}, // one keyword, one symbol
-        {"return a[0];\nb == c", true}, // "];" scores twice
+        {"return a[0];\nb == c", true},
+        {"return a[0];\nb", true}, // "];" alone scores two symbol hits
         {"let x\na && b || c", true}, // one keyword, two symbols
         {"let x\na && b && c", false}, // a probe counts once however often it occurs
         {"return x\nreturn y", false},

@@ -10,6 +10,9 @@
 
 namespace korvalt::test {
 
+// The window that owns the CLIPBOARD now, asked of the X server directly; 0 for none.
+quint64 clipboardOwner();
+
 // Another process (a clipboard owner, a window); it is ended when this goes away.
 class ExternalOwner {
 public:
@@ -67,17 +70,19 @@ public:
     {
     }
 
-    // True once the new owner runs and its change has been announced.
+    ~ExternalClipboard() { endOwner(); }
+
+    // True once the new owner runs, holds the selection and its change has been announced.
     bool put(const std::function<ExternalOwner()> &start)
     {
-        if (m_owner) {
-            const qint64 beforeEnd = m_changeCount();
-            m_owner.reset();
-            processEventsUntil([&] { return m_changeCount() > beforeEnd; }, 2000);
-        }
+        endOwner();
         const qint64 before = m_changeCount();
+        const quint64 ownerBefore = clipboardOwner();
         m_owner = std::make_unique<ExternalOwner>(start());
-        return m_owner->started() && processEventsUntil([&] { return m_changeCount() > before; });
+        return m_owner->started() && processEventsUntil([&] {
+            const quint64 owner = clipboardOwner();
+            return owner != 0 && owner != ownerBefore && m_changeCount() > before;
+        });
     }
 
     bool putWithXclip(const QString &type, const QByteArray &bytes)
@@ -91,6 +96,17 @@ public:
     }
 
 private:
+    // Ends the current owner and waits until its departure has been announced, so no stale
+    // change reaches whoever looks next.
+    void endOwner()
+    {
+        if (!m_owner)
+            return;
+        const qint64 before = m_changeCount();
+        m_owner.reset();
+        processEventsUntil([&] { return m_changeCount() > before; }, 2000);
+    }
+
     std::function<qint64()> m_changeCount;
     std::unique_ptr<ExternalOwner> m_owner;
 };
