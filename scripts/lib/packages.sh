@@ -2,15 +2,19 @@
 
 korvalt_build_packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev
-    libssl-dev libsecret-1-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-svg-dev
+    libssl-dev libsecret-1-dev libglib2.0-dev
     libx11-dev libxtst-dev libxi-dev libxfixes-dev libxcb1-dev
 )
 korvalt_test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     dbus dbus-x11 gnome-keyring libsecret-tools
-    xvfb xauth openbox xclip xdotool x11-utils
+    xvfb xauth openbox xclip xdotool x11-utils trayer
     fonts-dejavu-core
+)
+# Versioned on purpose: .clang-format and .clang-tidy are written for this release.
+korvalt_lint_packages=(
+    clang-format-14 clang-tidy-14
 )
 
 korvalt_as_root() {

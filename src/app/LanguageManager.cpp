@@ -105,7 +105,7 @@ QString languageFolder(AppLanguage language)
 static QString folderForUiLanguage(QString uiLanguage)
 {
     uiLanguage.replace(QLatin1Char('_'), QLatin1Char('-'));
-    const QString language = uiLanguage.section(QLatin1Char('-'), 0, 0).toLower();
+    QString language = uiLanguage.section(QLatin1Char('-'), 0, 0).toLower();
     // Each language has one folder, so any region of it is served by that folder.
     if (language == QLatin1String("pt"))
         return QStringLiteral("pt-BR");

@@ -31,14 +31,14 @@ QString storedOrNewDeviceId()
     const QVariant stored = settings.value(key);
     if (stored.typeId() == QMetaType::QString && !stored.toString().isEmpty())
         return stored.toString();
-    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
     settings.setValue(key, made);
     return made;
 }
 
 QString osVersion()
 {
-    const QString pretty = QSysInfo::prettyProductName();
+    QString pretty = QSysInfo::prettyProductName();
     if (!pretty.isEmpty() && !pretty.startsWith(QLatin1String("unknown"), Qt::CaseInsensitive))
         return pretty;
     return QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion();

@@ -15,8 +15,6 @@ using platform::KeychainStatus::success;
 namespace {
 // Sealed values shorter than nonce + tag are refused before any cryptographic work.
 constexpr qsizetype minimumSealedSize = platform::aesGcmNonceSize + platform::aesGcmTagSize;
-// Status reported when no keyring backend was installed at all.
-constexpr std::int32_t noKeychainStatus = -25291;
 } // namespace
 
 EncryptionManager::EncryptionManager(platform::Keychain *keychain, QString service)
@@ -90,7 +88,7 @@ std::pair<std::optional<QByteArray>, std::int32_t> EncryptionManager::loadKeyFro
 {
     const platform::Keychain::CopyResult result = m_keychain
         ? m_keychain->copyMatching(keychainService, keychainAccount)
-        : platform::Keychain::CopyResult {noKeychainStatus, std::nullopt};
+        : platform::Keychain::CopyResult {platform::KeychainStatus::notAvailable, std::nullopt};
     if (result.status == itemNotFound)
         return {std::nullopt, itemNotFound};
     if (result.status == success && result.data)

@@ -8,11 +8,19 @@
 
 namespace korvalt::platform {
 
-// Status codes of keychain operations. Success and "not found" are the values callers test;
-// every other failure is a distinct non-zero code that the log shows.
+// Status codes of keychain operations, with the values of the well-known keychain statuses.
+// Success and "not found" are the values callers test; every other failure is a distinct
+// non-zero code that the log shows.
 namespace KeychainStatus {
 constexpr std::int32_t success = 0;
 constexpr std::int32_t itemNotFound = -25300;
+constexpr std::int32_t duplicateItem = -25299; // add: an item for (service, account) exists
+constexpr std::int32_t notAvailable = -25291; // no keyring service is reachable
+constexpr std::int32_t noDefaultKeychain = -25307; // the keyring has no default collection
+constexpr std::int32_t interactionNotAllowed = -25308; // the keyring is locked; unlocking needs the user
+constexpr std::int32_t userCanceled = -128; // the user dismissed (or never answered) the keyring's prompt
+constexpr std::int32_t ioError = -36; // the keyring call failed in transport or timed out
+constexpr std::int32_t internalError = -26276; // any other failure of the keyring
 } // namespace KeychainStatus
 
 // One secret per (service, account), kept in the user's keyring.

@@ -57,7 +57,7 @@ protected:
     // The JSON in the file, opened when it is sealed.
     QByteArray fileJson()
     {
-        const QByteArray bytes = readFile(path);
+        QByteArray bytes = readFile(path);
         if (!bytes.startsWith(Store::fileMagic))
             return bytes;
         return EncryptionManager::shared().decrypt(bytes.mid(4)).value_or(QByteArray());
@@ -256,7 +256,7 @@ TEST_F(StoreTest, SealedFileIsMagicPlusOneBoxAndLoadsBack)
 {
     store->replaceAll(texts(3));
     store->saveNow();
-    const QByteArray bytes = readFile(path);
+    QByteArray bytes = readFile(path);
     const QByteArray json = *encodeItems(store->items());
     EXPECT_TRUE(bytes.startsWith("KRV1"));
     EXPECT_EQ(bytes.size(), json.size() + 32);

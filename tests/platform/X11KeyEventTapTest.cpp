@@ -34,7 +34,7 @@ protected:
     {
         std::optional<TapEvent> found;
         korvalt::test::processEventsUntil([&] {
-            const auto it = std::find_if(seen.begin() + std::min(from, seen.size()), seen.end(),
+            const auto it = std::find_if(seen.begin() + std::ptrdiff_t(std::min(from, seen.size())), seen.end(),
                 [&](const TapEvent &e) { return e.keyCode == keyCode; });
             if (it != seen.end())
                 found = *it;

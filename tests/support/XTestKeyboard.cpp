@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace korvalt::test {
@@ -34,8 +35,7 @@ void XTestKeyboard::chord(std::initializer_list<unsigned> keycodes)
     for (unsigned keycode : keycodes)
         press(keycode);
     const std::vector<unsigned> keys(keycodes);
-    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
-        release(*it);
+    std::for_each(keys.rbegin(), keys.rend(), [this](unsigned keycode) { release(keycode); });
 }
 
 void XTestKeyboard::setLocked(unsigned modifiers, bool locked)

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-typedef struct _XDisplay Display;
+using Display = struct _XDisplay;
 
 namespace korvalt::test {
 

@@ -35,7 +35,7 @@ std::int32_t FakeKeychain::add(const QString &service, const QString &account, c
         return *addStatus;
     const QString key = keyFor(service, account);
     if (m_items.contains(key))
-        return -25299; // duplicate item, as a real keyring answers
+        return KeychainStatus::duplicateItem;
     m_items.insert(key, data);
     return KeychainStatus::success;
 }

@@ -7,7 +7,7 @@
 #include <set>
 
 class QSocketNotifier;
-typedef struct _XDisplay Display;
+using Display = struct _XDisplay;
 
 namespace korvalt::platform::x11 {
 

@@ -1,0 +1,91 @@
+// Cost of the key's round trip to the user's keyring (paid by every sealing and opening, since
+// the key is never kept) and of sealing and opening through the encryption service.
+
+#include "app/core/AppInfo.h"
+#include "history/EncryptionManager.h"
+#include "platform/Crypto.h"
+#include "platform/fake/FakeKeychain.h"
+#include "platform/linux/SecretServiceKeychain.h"
+
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace korvalt;
+
+const QString account = QStringLiteral("encryption-key");
+
+QString uniqueService()
+{
+    return appIdentifier() + QStringLiteral(".bench.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// One key lookup in the running Secret Service (the session is opened before timing starts).
+void secretServiceKeyLookup(benchmark::State &state)
+{
+    platform::SecretServiceKeychain keychain;
+    const QString service = uniqueService();
+    if (keychain.add(service, account, platform::secureRandomBytes(platform::aesGcmKeySize)) != 0) {
+        state.SkipWithError("no Secret Service to measure");
+        return;
+    }
+    for (auto _ : state) {
+        platform::Keychain::CopyResult result = keychain.copyMatching(service, account);
+        if (result.status != 0) {
+            state.SkipWithError("key lookup failed");
+            break;
+        }
+        benchmark::DoNotOptimize(result);
+    }
+    keychain.deleteItem(service, account);
+}
+BENCHMARK(secretServiceKeyLookup)->Unit(benchmark::kMicrosecond);
+
+// Sealing with the whole service: key lookup in the keyring, then AES-GCM.
+void encryptWithSecretService(benchmark::State &state)
+{
+    platform::SecretServiceKeychain keychain;
+    EncryptionManager manager(&keychain, uniqueService());
+    const QByteArray plaintext(state.range(0), 'x');
+    if (!manager.encrypt(plaintext)) {
+        state.SkipWithError("no Secret Service to measure");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(manager.encrypt(plaintext));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+    keychain.deleteItem(manager.keychainService, manager.keychainAccount);
+}
+BENCHMARK(encryptWithSecretService)->Arg(1 << 10)->Unit(benchmark::kMicrosecond);
+
+void encryptWithFakeKeychain(benchmark::State &state)
+{
+    platform::FakeKeychain keychain;
+    EncryptionManager manager(&keychain, uniqueService());
+    const QByteArray plaintext = platform::secureRandomBytes(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(manager.encrypt(plaintext));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(encryptWithFakeKeychain)->Arg(1 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
+void decryptWithFakeKeychain(benchmark::State &state)
+{
+    platform::FakeKeychain keychain;
+    EncryptionManager manager(&keychain, uniqueService());
+    const std::optional<QByteArray> sealed = manager.encrypt(platform::secureRandomBytes(int(state.range(0))));
+    if (!sealed) {
+        state.SkipWithError("sealing failed");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(manager.decrypt(*sealed));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(decryptWithFakeKeychain)->Arg(1 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

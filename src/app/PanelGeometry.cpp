@@ -1,0 +1,92 @@
+#include "app/PanelGeometry.h"
+
+#include <QSettings>
+
+#include <algorithm>
+
+namespace korvalt {
+namespace {
+
+const QString widthKey = QStringLiteral("panelWidth");
+const QString heightKey = QStringLiteral("panelHeight");
+const QString hasCustomPositionKey = QStringLiteral("hasCustomPosition");
+const QString relativeXKey = QStringLiteral("panelRelativeX");
+const QString relativeYKey = QStringLiteral("panelRelativeY");
+
+// Capped at the maximum first, then raised to the minimum.
+double limited(double value, double minimum, double maximum)
+{
+    return std::max(std::min(value, maximum), minimum);
+}
+
+bool isFraction(double value)
+{
+    return value >= 0.0 && value <= 1.0;
+}
+
+double fraction(double offset, double span)
+{
+    return span > 0 ? std::clamp(offset / span, 0.0, 1.0) : 0.5;
+}
+
+} // namespace
+
+void PanelGeometry::restore(const QSettings &settings)
+{
+    const double width = settings.value(widthKey).toDouble();
+    const double height = settings.value(heightKey).toDouble();
+    if (width > 0 && height > 0) {
+        m_currentSize = QSizeF(limited(width, minimumSize.width(), maximumSize.width()),
+            limited(height, minimumSize.height(), maximumSize.height()));
+    }
+    if (!settings.value(hasCustomPositionKey).toBool())
+        return;
+    const double x = settings.value(relativeXKey).toDouble();
+    const double y = settings.value(relativeYKey).toDouble();
+    if (isFraction(x) && isFraction(y))
+        m_relativePosition = QPointF(x, y);
+}
+
+QPointF PanelGeometry::placeIn(const QRectF &visibleFrame)
+{
+    const double spanX = visibleFrame.width() - m_currentSize.width();
+    const double spanY = visibleFrame.height() - m_currentSize.height();
+    if (!m_relativePosition) {
+        return QPointF(visibleFrame.center().x() - m_currentSize.width() * 0.5,
+            visibleFrame.center().y() - m_currentSize.height() * 0.5);
+    }
+    const QPointF origin(visibleFrame.left() + m_relativePosition->x() * spanX,
+        visibleFrame.top() + (1.0 - m_relativePosition->y()) * spanY);
+    m_currentPosition = origin;
+    return origin;
+}
+
+void PanelGeometry::resized(const QSizeF &size, const QPointF &origin)
+{
+    m_currentSize = size;
+    m_currentPosition = origin;
+}
+
+void PanelGeometry::moved(const QPointF &origin)
+{
+    m_currentPosition = origin;
+}
+
+void PanelGeometry::save(QSettings &settings, const std::optional<QRectF> &visibleFrame)
+{
+    settings.setValue(widthKey, m_currentSize.width());
+    settings.setValue(heightKey, m_currentSize.height());
+    if (!m_currentPosition || !visibleFrame)
+        return;
+    const double spanX = visibleFrame->width() - m_currentSize.width();
+    const double spanY = visibleFrame->height() - m_currentSize.height();
+    const double rx = fraction(m_currentPosition->x() - visibleFrame->left(), spanX);
+    // Measured upwards from the bottom edge.
+    const double ry = fraction(visibleFrame->top() + spanY - m_currentPosition->y(), spanY);
+    m_relativePosition = QPointF(rx, ry);
+    settings.setValue(relativeXKey, rx);
+    settings.setValue(relativeYKey, ry);
+    settings.setValue(hasCustomPositionKey, true);
+}
+
+} // namespace korvalt

@@ -1,0 +1,229 @@
+// Against the real X server and window manager of the test session.
+#include "app/FloatingPanel.h"
+#include "app/StatusBarController.h"
+#include "platform/x11/X11DesktopMonitor.h"
+
+#include "support/EventLoop.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QSettings>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace korvalt;
+
+namespace {
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+bool succeeds(const QString &program, const QStringList &arguments)
+{
+    return QProcess::execute(program, arguments) == 0;
+}
+
+// Asks the window manager for another desktop and waits until it has switched.
+bool switchDesktop(int desktop)
+{
+    const QString number = QString::number(desktop);
+    return succeeds(QStringLiteral("xdotool"), {QStringLiteral("set_desktop"), number})
+        && test::processEventsUntil(
+            [&] { return run(QStringLiteral("xdotool"), {QStringLiteral("get_desktop")}) == number; });
+}
+
+QString windowProperty(WId window, const char *property)
+{
+    return run(
+        QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QString::fromLatin1(property)});
+}
+
+// Counts the presses the content receives, to know when a click inside has arrived.
+class PressCounter : public QLabel {
+public:
+    using QLabel::QLabel;
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        ++presses;
+        event->accept();
+    }
+};
+
+// Another application's window, at the top-left corner, away from the centred panel.
+class OtherWindow {
+public:
+    OtherWindow()
+    {
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start(QStringLiteral("xev"),
+            {QStringLiteral("-name"), QStringLiteral("korvalt-other"), QStringLiteral("-geometry"),
+                QStringLiteral("200x200+20+20")});
+        m_id = run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                QStringLiteral("--name"), QStringLiteral("^korvalt-other$")})
+                   .section(QLatin1Char('\n'), 0, 0);
+    }
+
+    ~OtherWindow()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    QString id() const { return m_id; }
+
+private:
+    QProcess m_process;
+    QString m_id;
+};
+
+class FloatingPanelOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        StatusBarController::Hooks hooks;
+        hooks.makeContent = [this] { return content = new PressCounter(QStringLiteral("history")); };
+        hooks.panelHidden = [this] { ++hiddenCalls; };
+        controller = std::make_unique<StatusBarController>(std::move(hooks), desktop.get());
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        test::drainMainQueue();
+    }
+
+    FloatingPanel *openPanel()
+    {
+        controller->showPanel();
+        FloatingPanel *panel = controller->panel();
+        const bool focused = test::processEventsUntil([panel] { return panel->isActiveWindow(); }, 10000);
+        EXPECT_TRUE(focused) << "the panel takes the input focus when it opens";
+        return panel;
+    }
+
+    QTemporaryDir settingsDir;
+    std::unique_ptr<platform::DesktopMonitor> desktop = platform::x11::createDesktopMonitor();
+    std::unique_ptr<StatusBarController> controller;
+    PressCounter *content = nullptr;
+    int hiddenCalls = 0;
+};
+
+TEST_F(FloatingPanelOnX11, MapsFramelessAndAboveOtherWindows)
+{
+    OtherWindow other;
+    ASSERT_FALSE(other.id().isEmpty());
+    const WId panel = openPanel()->winId();
+
+    EXPECT_TRUE(test::processEventsUntil(
+        [panel] { return windowProperty(panel, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_ABOVE")); }));
+    // Motif hints are flags, functions, decorations, ...: the decorations field is used and empty.
+    const QStringList motifHints
+        = windowProperty(panel, "_MOTIF_WM_HINTS").section(QLatin1Char('='), 1).split(QLatin1Char(','));
+    ASSERT_GE(motifHints.size(), 3);
+    EXPECT_TRUE(motifHints[0].trimmed().toUInt(nullptr, 16) & 0x2);
+    EXPECT_EQ(motifHints[2].trimmed().toUInt(nullptr, 16), 0u);
+    // The window manager publishes the stacking order after it has managed the window.
+    const auto topmost = [] {
+        const QString stacking
+            = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+        return stacking.section(QLatin1Char(','), -1).section(QLatin1Char('#'), -1).trimmed().toULongLong(nullptr, 16);
+    };
+    EXPECT_TRUE(test::processEventsUntil([&] { return topmost() == panel; }, 10000)) << "topmost: " << topmost();
+    const QString mapState = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(panel)});
+    EXPECT_TRUE(mapState.contains(QStringLiteral("Map State: IsViewable")));
+}
+
+struct FocusMove {
+    const char *name;
+    QStringList (*xdotoolArguments)(const QString &otherWindow);
+};
+
+void PrintTo(const FocusMove &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
+class PanelLosingFocus : public FloatingPanelOnX11, public ::testing::WithParamInterface<FocusMove> { };
+
+TEST_P(PanelLosingFocus, ToAnotherApplicationHidesIt)
+{
+    OtherWindow other;
+    ASSERT_FALSE(other.id().isEmpty());
+    FloatingPanel *panel = openPanel();
+
+    ASSERT_TRUE(succeeds(QStringLiteral("xdotool"), GetParam().xdotoolArguments(other.id())));
+    EXPECT_TRUE(test::processEventsUntil([panel] { return !panel->isVisible(); }, 10000));
+    EXPECT_TRUE(test::processEventsUntil([this] { return hiddenCalls == 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(FloatingPanelOnX11, PanelLosingFocus,
+    ::testing::Values(FocusMove {"clickElsewhere",
+                          [](const QString &other) {
+                              return QStringList {QStringLiteral("mousemove"), QStringLiteral("--window"), other,
+                                  QStringLiteral("50"), QStringLiteral("50"), QStringLiteral("click"),
+                                  QStringLiteral("1")};
+                          }},
+        FocusMove {"windowActivated",
+            [](const QString &other) {
+                return QStringList {QStringLiteral("windowactivate"), QStringLiteral("--sync"), other};
+            }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FloatingPanelOnX11, SwitchingDesktopHidesIt)
+{
+    ASSERT_TRUE(switchDesktop(0));
+    FloatingPanel *panel = openPanel();
+    ASSERT_TRUE(switchDesktop(1));
+    EXPECT_TRUE(test::processEventsUntil([panel] { return !panel->isVisible(); }, 10000));
+    EXPECT_TRUE(test::processEventsUntil([this] { return hiddenCalls == 1; }));
+    ASSERT_TRUE(switchDesktop(0)) << "later tests' windows open on the first desktop";
+}
+
+TEST_F(FloatingPanelOnX11, AClickInsideKeepsItOpen)
+{
+    OtherWindow other;
+    FloatingPanel *panel = openPanel();
+    // Off the screen's centre, where the window manager pops up the name of a desktop switched to.
+    const QPoint inside = content->mapToGlobal(QPoint(20, 20));
+
+    ASSERT_TRUE(succeeds(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()), QStringLiteral("click"),
+            QStringLiteral("1")}));
+    ASSERT_TRUE(test::processEventsUntil([this] { return content->presses == 1; }));
+    test::drainMainQueue();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(hiddenCalls, 0);
+}
+
+TEST_F(FloatingPanelOnX11, ATrayThatAppearsLaterGetsTheIcon)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "the session starts without a tray";
+    controller->setTrayRetryInterval(100);
+    EXPECT_EQ(controller->trayIcon(), nullptr);
+
+    QProcess tray;
+    tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom")});
+    EXPECT_TRUE(test::processEventsUntil([this] { return controller->trayIcon() != nullptr; }, 10000));
+    EXPECT_TRUE(controller->trayIcon() && controller->trayIcon()->isVisible());
+    controller.reset();
+    tray.kill();
+    tray.waitForFinished();
+}
+
+} // namespace

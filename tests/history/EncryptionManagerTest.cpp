@@ -1,0 +1,318 @@
+#include "history/EncryptionManager.h"
+
+#include "app/core/AppInfo.h"
+#include "history/NotificationCenter.h"
+#include "platform/Crypto.h"
+#include "platform/fake/FakeKeychain.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace korvalt {
+namespace {
+
+using platform::FakeKeychain;
+using namespace platform::KeychainStatus;
+
+const QString account = QStringLiteral("encryption-key");
+
+// Records the Encryption category's messages while installed.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+
+    static QStringList lines() { return s_lines; }
+    static void clear() { s_lines.clear(); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (QByteArray(context.category) != KORVALT_APP_ID ".Encryption")
+            return;
+        // Every message of this service is an error-level line.
+        s_lines.append((type == QtCriticalMsg ? QString() : QStringLiteral("[not critical] ")) + message);
+    }
+
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+class EncryptionManagerTest : public ::testing::Test {
+protected:
+    EncryptionManagerTest()
+    {
+        m_token = NotificationCenter::defaultCenter().addObserver(
+            Notifications::encryptionFailed, [this](const QVariantMap &info) { posts.push_back(info); });
+    }
+    ~EncryptionManagerTest() override { NotificationCenter::defaultCenter().removeObserver(m_token); }
+
+    std::optional<QByteArray> storedKey() const { return keychain.stored(appIdentifier(), account); }
+
+    static QVariantMap failure(const char *operation, const QString &reason)
+    {
+        return {{QStringLiteral("operation"), QString::fromLatin1(operation)}, {QStringLiteral("reason"), reason}};
+    }
+
+    FakeKeychain keychain;
+    EncryptionManager manager {&keychain, appIdentifier()};
+    LogCapture log;
+    std::vector<QVariantMap> posts;
+
+private:
+    NotificationCenter::Token m_token = 0;
+};
+
+TEST_F(EncryptionManagerTest, UsesTheApplicationIdentifierAndFixedAccount)
+{
+    EXPECT_EQ(EncryptionManager::shared().keychainService, appIdentifier());
+    EXPECT_EQ(EncryptionManager::shared().keychainAccount, account);
+}
+
+struct Plaintext {
+    const char *name;
+    QByteArray bytes;
+};
+
+class EncryptionRoundTrip : public EncryptionManagerTest, public ::testing::WithParamInterface<Plaintext> { };
+
+TEST_P(EncryptionRoundTrip, SealsToCombinedFormAndOpensBack)
+{
+    const QByteArray &plaintext = GetParam().bytes;
+    const std::optional<QByteArray> sealed = manager.encrypt(plaintext);
+    ASSERT_TRUE(sealed);
+    EXPECT_EQ(sealed->size(), plaintext.size() + 28);
+
+    const std::optional<QByteArray> opened = manager.decrypt(*sealed);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(*opened, plaintext);
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(posts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Plaintexts, EncryptionRoundTrip,
+    ::testing::Values(Plaintext {"empty", QByteArray()}, Plaintext {"oneByte", QByteArray("x")},
+        Plaintext {"withNuls", QByteArray("\0a\0b\0", 5)}, Plaintext {"oneKilobyte", QByteArray(1024, '\xa5')},
+        Plaintext {"oneMegabyte", platform::secureRandomBytes(1 << 20)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EncryptionManagerTest, EverySealingHasAFreshNonce)
+{
+    const QByteArray plaintext = QByteArrayLiteral("same plaintext");
+    const std::optional<QByteArray> first = manager.encrypt(plaintext);
+    const std::optional<QByteArray> second = manager.encrypt(plaintext);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->left(12), second->left(12));
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(manager.decrypt(*first), plaintext);
+    EXPECT_EQ(manager.decrypt(*second), plaintext);
+}
+
+TEST_F(EncryptionManagerTest, TheKeyIsReadFromTheKeychainOnEveryUse)
+{
+    const std::optional<QByteArray> sealed = manager.encrypt(QByteArrayLiteral("a"));
+    ASSERT_TRUE(sealed);
+    manager.decrypt(*sealed);
+    manager.encrypt(QByteArrayLiteral("b"));
+    EXPECT_EQ(keychain.copyCalls, 3);
+    EXPECT_EQ(keychain.addCalls, 1);
+}
+
+struct Malformed {
+    const char *name;
+    QByteArray sealed;
+    QString reason;
+};
+
+class MalformedSealedValue : public EncryptionManagerTest, public ::testing::WithParamInterface<Malformed> { };
+
+TEST_P(MalformedSealedValue, FailsWithOneLogLineAndOneNotification)
+{
+    ASSERT_TRUE(manager.encrypt(QByteArrayLiteral("creates the key")));
+
+    EXPECT_FALSE(manager.decrypt(GetParam().sealed));
+    EXPECT_EQ(log.lines(), QStringList {QStringLiteral("decrypt: AES-GCM open failed: ") + GetParam().reason});
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts.front(), failure("decrypt", GetParam().reason));
+    EXPECT_EQ(posts.front().keys(), (QStringList {QStringLiteral("operation"), QStringLiteral("reason")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, MalformedSealedValue,
+    ::testing::Values(Malformed {"empty", QByteArray(), QStringLiteral("incorrect parameter size")},
+        Malformed {"oneByteShortOfNonceAndTag", QByteArray(27, '\0'), QStringLiteral("incorrect parameter size")},
+        Malformed {"nonceAndTagOnlyOfGarbage", QByteArray(28, '\x11'), QStringLiteral("authentication failure")},
+        Malformed {"garbage", QByteArray(100, '\x22'), QStringLiteral("authentication failure")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EncryptionManagerTest, FlippingAnyBitMakesOpeningFail)
+{
+    const std::optional<QByteArray> sealed = manager.encrypt(QByteArrayLiteral("sixteen byte msg"));
+    ASSERT_TRUE(sealed);
+    int opened = 0;
+    for (qsizetype bit = 0; bit < sealed->size() * 8; ++bit) {
+        QByteArray tampered = *sealed;
+        tampered[bit / 8] = char(tampered[bit / 8] ^ (1 << (bit % 8)));
+        if (manager.decrypt(tampered))
+            ++opened;
+    }
+    EXPECT_EQ(opened, 0);
+    ASSERT_EQ(posts.size(), std::size_t(sealed->size() * 8));
+    EXPECT_EQ(posts.back(), failure("decrypt", QStringLiteral("authentication failure")));
+}
+
+TEST_F(EncryptionManagerTest, FirstSealingCreatesAndStoresTheKeySilently)
+{
+    const std::optional<QByteArray> sealed = manager.encrypt(QByteArrayLiteral("first"));
+    ASSERT_TRUE(sealed);
+
+    const std::optional<QByteArray> key = storedKey();
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->size(), 32);
+    EXPECT_EQ(platform::aesGcmOpen(*key, *sealed).bytes, QByteArrayLiteral("first"));
+    // The delete before the add found nothing (-25300), which is not worth a line.
+    EXPECT_EQ(keychain.deleteCalls, 1);
+    EXPECT_EQ(keychain.addCalls, 1);
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(posts.empty());
+}
+
+TEST_F(EncryptionManagerTest, FirstOpeningAlsoCreatesTheKey)
+{
+    const std::optional<QByteArray> foreign = platform::aesGcmSeal(QByteArray(32, '\x01'), "x").bytes;
+    ASSERT_TRUE(foreign);
+    EXPECT_FALSE(manager.decrypt(*foreign));
+    EXPECT_TRUE(storedKey());
+    EXPECT_EQ(log.lines(), QStringList {QStringLiteral("decrypt: AES-GCM open failed: authentication failure")});
+}
+
+struct KeychainFailure {
+    const char *name;
+    std::int32_t status;
+    bool answersNoData; // success without bytes
+};
+
+class KeychainLookupFailure : public EncryptionManagerTest, public ::testing::WithParamInterface<KeychainFailure> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().answersNoData)
+            keychain.copyAnswersNoData = true;
+        else
+            keychain.copyStatus = GetParam().status;
+    }
+
+    QStringList expectedLines(const char *operation) const
+    {
+        const QString status = QString::number(GetParam().status);
+        return {QStringLiteral("loadKeyFromKeychain: unexpected status ") + status,
+            QStringLiteral("getOrCreateKey: Keychain error ") + status
+                + QString::fromUtf8(" — refusing to create new key to prevent data loss"),
+            QString::fromLatin1(operation) + QStringLiteral(": failed to get or create key")};
+    }
+};
+
+TEST_P(KeychainLookupFailure, CreatesNoKeyAndReportsKeyUnavailable)
+{
+    EXPECT_FALSE(manager.encrypt(QByteArrayLiteral("plain")));
+    EXPECT_EQ(log.lines(), expectedLines("encrypt"));
+
+    log.clear();
+    EXPECT_FALSE(manager.decrypt(QByteArray(40, '\0')));
+    EXPECT_EQ(log.lines(), expectedLines("decrypt"));
+
+    EXPECT_EQ(keychain.deleteCalls, 0);
+    EXPECT_EQ(keychain.addCalls, 0);
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0], failure("encrypt", QStringLiteral("key-unavailable")));
+    EXPECT_EQ(posts[1], failure("decrypt", QStringLiteral("key-unavailable")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, KeychainLookupFailure,
+    ::testing::Values(KeychainFailure {"locked", interactionNotAllowed, false},
+        KeychainFailure {"noKeyring", notAvailable, false}, KeychainFailure {"transport", ioError, false},
+        KeychainFailure {"promptDismissed", userCanceled, false}, KeychainFailure {"internal", internalError, false},
+        KeychainFailure {"positive", 7, false}, KeychainFailure {"successWithoutData", success, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EncryptionManagerTest, WithoutAKeychainNothingIsSealedAndNoKeyIsMade)
+{
+    EncryptionManager unwired(nullptr, appIdentifier());
+    EXPECT_FALSE(unwired.encrypt(QByteArrayLiteral("plain")));
+    EXPECT_EQ(log.lines().value(0), QStringLiteral("loadKeyFromKeychain: unexpected status %1").arg(notAvailable));
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts.front(), failure("encrypt", QStringLiteral("key-unavailable")));
+}
+
+class KeySaveFailure : public EncryptionManagerTest, public ::testing::WithParamInterface<const char *> {
+protected:
+    std::optional<QByteArray> run(const QByteArray &input)
+    {
+        return QByteArray(GetParam()) == "encrypt" ? manager.encrypt(input) : manager.decrypt(input);
+    }
+};
+
+TEST_P(KeySaveFailure, AddFailureLogsItsStatusAndReportsKeyUnavailable)
+{
+    keychain.addStatus = ioError;
+    EXPECT_FALSE(run(QByteArray(40, '\0')));
+    EXPECT_EQ(log.lines(),
+        (QStringList {QStringLiteral("saveKeyToKeychain: SecItemAdd failed with -36"),
+            QString::fromLatin1(GetParam()) + QStringLiteral(": failed to get or create key")}));
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts.front(), failure(GetParam(), QStringLiteral("key-unavailable")));
+    EXPECT_FALSE(storedKey());
+}
+
+TEST_P(KeySaveFailure, DeleteFailureIsLoggedAndTheKeyStillStored)
+{
+    keychain.deleteStatus = interactionNotAllowed;
+    run(QByteArray(40, '\0'));
+    EXPECT_EQ(log.lines().value(0), QStringLiteral("saveKeyToKeychain: delete returned -25308"));
+    EXPECT_TRUE(storedKey());
+    EXPECT_EQ(keychain.addCalls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, KeySaveFailure, ::testing::Values("encrypt", "decrypt"),
+    [](const auto &info) { return std::string(info.param); });
+
+TEST_F(EncryptionManagerTest, SealingFailureReportsTheCryptoError)
+{
+    // A stored key is used as it is, whatever its length.
+    ASSERT_EQ(keychain.add(appIdentifier(), account, QByteArrayLiteral("short")), success);
+    EXPECT_FALSE(manager.encrypt(QByteArrayLiteral("plain")));
+    EXPECT_EQ(log.lines(), QStringList {QStringLiteral("encrypt: AES-GCM seal failed: invalid key size 5")});
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts.front(), failure("encrypt", QStringLiteral("invalid key size 5")));
+}
+
+TEST_F(EncryptionManagerTest, AfterTheKeyIsDeletedOldValuesStayUnreadableAndNewOnesUseTheNewKey)
+{
+    const std::optional<QByteArray> old = manager.encrypt(QByteArrayLiteral("sealed under the lost key"));
+    ASSERT_TRUE(old);
+    const std::optional<QByteArray> lostKey = storedKey();
+    ASSERT_EQ(keychain.deleteItem(appIdentifier(), account), success);
+
+    EXPECT_FALSE(manager.decrypt(*old));
+    const std::optional<QByteArray> newKey = storedKey();
+    ASSERT_TRUE(newKey);
+    EXPECT_NE(newKey, lostKey);
+    EXPECT_EQ(log.lines(), QStringList {QStringLiteral("decrypt: AES-GCM open failed: authentication failure")});
+
+    const std::optional<QByteArray> fresh = manager.encrypt(QByteArrayLiteral("sealed under the new key"));
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(platform::aesGcmOpen(*newKey, *fresh).bytes, QByteArrayLiteral("sealed under the new key"));
+    EXPECT_EQ(manager.decrypt(*fresh), QByteArrayLiteral("sealed under the new key"));
+    EXPECT_EQ(storedKey(), newKey);
+}
+
+} // namespace
+} // namespace korvalt
