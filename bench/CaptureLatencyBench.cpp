@@ -82,7 +82,8 @@ void BM_CaptureLatency(benchmark::State &state)
     // Copies land at phases spread evenly over the poll interval, in random order, as a user's copies
     // fall anywhere between two polls; the xclip start-up adds its own jitter.
     std::vector<int> phases;
-    for (int i = 0; i < state.max_iterations; ++i)
+    phases.reserve(std::size_t(state.max_iterations));
+    for (benchmark::IterationCount i = 0; i < state.max_iterations; ++i)
         phases.push_back(int(i * 250 / state.max_iterations));
     std::shuffle(phases.begin(), phases.end(), *QRandomGenerator::global());
 
@@ -112,7 +113,7 @@ void BM_CaptureLatency(benchmark::State &state)
         xclip.write(text.toUtf8());
         xclip.closeWriteChannel();
         waitFor([&] { return capturedAt >= 0 && store.items().first()._text == text; });
-        const double seconds = (capturedAt - (announcedAt >= 0 ? announcedAt : spawnedAt)) / 1e9;
+        const double seconds = double(capturedAt - (announcedAt >= 0 ? announcedAt : spawnedAt)) / 1e9;
         state.SetIterationTime(seconds);
         latencies.push_back(seconds * 1000.0);
         xclip.kill();

@@ -83,8 +83,8 @@ void pasteItem(const ClipboardItem &item, const std::optional<platform::RunningA
         });
 }
 
-void waitUntilFrontmost(qint64 processIdentifier, std::function<void()> action, QDateTime deadline, double interval,
-    platform::Workspace &workspace, Scheduler &scheduler)
+void waitUntilFrontmost(qint64 processIdentifier, std::function<void()> action, const QDateTime &deadline,
+    double interval, platform::Workspace &workspace, Scheduler &scheduler)
 {
     const auto frontmost = workspace.frontmostApplication();
     if ((frontmost && frontmost->processIdentifier == processIdentifier) || scheduler.now() > deadline) {

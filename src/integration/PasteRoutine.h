@@ -45,8 +45,8 @@ void pasteItem(const ClipboardItem &item, const std::optional<platform::RunningA
     const PasteEnvironment &environment);
 
 // Runs the action once: as soon as the process is frontmost, or at the first check after the deadline.
-void waitUntilFrontmost(qint64 processIdentifier, std::function<void()> action, QDateTime deadline, double interval,
-    platform::Workspace &workspace, Scheduler &scheduler);
+void waitUntilFrontmost(qint64 processIdentifier, std::function<void()> action, const QDateTime &deadline,
+    double interval, platform::Workspace &workspace, Scheduler &scheduler);
 
 // One synthetic Command-V (the V key position), with no other modifier.
 void postCommandV(platform::KeyboardSynthesizer &keyboard);

@@ -209,7 +209,7 @@ TEST_F(WatcherTest, ExcludedFrontmostApplicationIsSkipped)
     ExclusionSettings::shared().setExcludedBundleIds({QStringLiteral("org.keepassxc.KeePassXC")});
     struct Case {
         std::optional<platform::RunningApplication> frontmost;
-        bool captured;
+        bool captured = false;
     };
     const Case cases[] = {
         {platform::RunningApplication {QStringLiteral("org.keepassxc.KeePassXC"), 42, 1}, false},

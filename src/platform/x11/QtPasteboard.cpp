@@ -1,7 +1,7 @@
 #include "platform/x11/QtPasteboard.h"
 
 #include <QBuffer>
-#include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>

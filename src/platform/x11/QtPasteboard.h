@@ -2,13 +2,12 @@
 
 #include "platform/Pasteboard.h"
 
-#include <QElapsedTimer>
+#include <QClipboard>
 #include <QLoggingCategory>
 #include <QObject>
 
 #include <functional>
 
-class QClipboard;
 class QMimeData;
 
 namespace korvalt::platform::x11 {
@@ -25,7 +24,7 @@ class QtPasteboard final : public QObject, public Pasteboard {
     Q_OBJECT
 public:
     // Larger text is not read into the history.
-    static constexpr qsizetype defaultMaximumTextBytes = 64 * 1024 * 1024;
+    static constexpr qsizetype defaultMaximumTextBytes = qsizetype {64} * 1024 * 1024;
     // A read that takes this long ran into the owner's silence.
     static constexpr qint64 unresponsiveReadMs = 2000;
 

@@ -2,7 +2,7 @@
 
 #include <QLoggingCategory>
 
-typedef struct _XDisplay Display;
+using Display = struct _XDisplay;
 
 namespace korvalt::platform::x11 {
 

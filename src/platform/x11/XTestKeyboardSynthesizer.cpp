@@ -7,6 +7,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -72,8 +73,8 @@ bool XTestKeyboardSynthesizer::postKeystroke(std::uint16_t keyCode, std::uint64_
         XTestFakeKeyEvent(connection, modifier, True, CurrentTime);
     XTestFakeKeyEvent(connection, *key, True, CurrentTime);
     XTestFakeKeyEvent(connection, *key, False, CurrentTime);
-    for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier)
-        XTestFakeKeyEvent(connection, *modifier, False, CurrentTime);
+    std::for_each(modifiers.rbegin(), modifiers.rend(),
+        [connection](KeyCode modifier) { XTestFakeKeyEvent(connection, modifier, False, CurrentTime); });
     XFlush(connection);
     return true;
 }
