@@ -32,7 +32,7 @@ public:
     Q_ENUM(Outcome)
 
     static constexpr int backgroundIntervalMs = 24 * 60 * 60 * 1000;
-    static constexpr qint64 maximumFeedBytes = qint64{1024} * 1024;
+    static constexpr qint64 maximumFeedBytes = qint64 {1024} * 1024;
 
     Updater(const QUrl &feed, const QString &currentVersion, UpdatePresenter &presenter,
         QNetworkAccessManager *session = nullptr, QObject *parent = nullptr);

@@ -54,8 +54,11 @@ protected:
         m_token = NotificationCenter::defaultCenter().addObserver(
             Notifications::encryptionFailed, [this](const QVariantMap &info) { posts.push_back(info); });
     }
+
+public:
     ~EncryptionManagerTest() override { NotificationCenter::defaultCenter().removeObserver(m_token); }
 
+protected:
     std::optional<QByteArray> storedKey() const { return keychain.stored(appIdentifier(), account); }
 
     static QVariantMap failure(const char *operation, const QString &reason)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+namespace korvalt {
+
+// The applications whose copies are never captured, by application identifier. Kept in the
+// user's settings as a sorted list.
+class ExclusionSettings : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QSet<QString> excludedBundleIds READ excludedBundleIds WRITE setExcludedBundleIds NOTIFY
+            excludedBundleIdsChanged)
+public:
+    static inline const QString settingsKey = QStringLiteral("settings.excludedBundleIds");
+
+    // Created on first use from the stored list.
+    static ExclusionSettings &shared();
+
+    ExclusionSettings();
+
+    const QSet<QString> &excludedBundleIds() const { return m_excludedBundleIds; }
+    // Changes the set without storing it; the editor calls save() afterwards.
+    void setExcludedBundleIds(const QSet<QString> &identifiers);
+
+    // Adds the identifier without surrounding blanks and stores the set; a blank one changes nothing.
+    void add(const QString &identifier);
+    void save() const;
+
+signals:
+    void excludedBundleIdsChanged();
+
+private:
+    QSet<QString> m_excludedBundleIds;
+};
+
+} // namespace korvalt

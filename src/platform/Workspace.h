@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace korvalt::platform {
+
+// A running application as seen through one of its top-level windows.
+struct RunningApplication {
+    std::optional<QString> bundleIdentifier;
+    qint64 processIdentifier = -1; // -1 when the application does not tell
+    quint64 window = 0; // the window activation brings forward
+
+    bool operator==(const RunningApplication &) const = default;
+};
+
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    // The application that owns the active window, if any.
+    virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    // Asks the window manager to bring the application forward. Answers false when the request
+    // could not be sent.
+    virtual bool activate(const RunningApplication &application) = 0;
+};
+
+} // namespace korvalt::platform

@@ -1,0 +1,158 @@
+#include "history/ClipboardItem.h"
+#include "history/EncryptionManager.h"
+#include "history/Store.h"
+#include "integration/ExclusionSettings.h"
+#include "integration/PasteRoutine.h"
+#include "integration/PasteboardWatcher.h"
+#include "platform/x11/QtPasteboard.h"
+#include "platform/x11/X11AccessibilityTrust.h"
+#include "platform/x11/X11Workspace.h"
+#include "platform/x11/XTestKeyboardSynthesizer.h"
+
+#include "history/HistoryTestSupport.h"
+#include "support/EventLoop.h"
+#include "support/ExternalClipboard.h"
+#include "support/Images.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Last: the X headers define macros that clash with the test framework.
+#include <X11/Xlib.h>
+
+using namespace korvalt;
+using korvalt::test::processEventsUntil;
+using Kind = ClipboardItem::Kind;
+
+namespace {
+
+std::unique_ptr<QLineEdit> showWindow(const char *applicationId = nullptr)
+{
+    auto window = std::make_unique<QLineEdit>();
+    window->resize(320, 40);
+    window->show();
+    if (applicationId) {
+        Display *connection = XOpenDisplay(nullptr);
+        XChangeProperty(connection, window->winId(), XInternAtom(connection, "_GTK_APPLICATION_ID", False),
+            XInternAtom(connection, "UTF8_STRING", False), 8, PropModeReplace,
+            reinterpret_cast<const unsigned char *>(applicationId), int(qstrlen(applicationId)));
+        XCloseDisplay(connection);
+    }
+    window->activateWindow();
+    return window;
+}
+
+// The watcher on its real timer, against the X server's clipboard and window manager.
+class CaptureOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ExclusionSettings::shared().setExcludedBundleIds({});
+        watcher.start();
+    }
+    void TearDown() override { ExclusionSettings::shared().setExcludedBundleIds({}); }
+
+    // Puts the content from another process and waits until the watcher has looked at the change.
+    bool copyElsewhere(const std::function<bool()> &put)
+    {
+        return put() && processEventsUntil([&] { return watcher.changeCount() == pasteboard.changeCount(); });
+    }
+
+    bool waitForFrontmost(const QWidget &window)
+    {
+        return processEventsUntil([&] {
+            const auto front = workspace.frontmostApplication();
+            return front && front->window == window.winId();
+        });
+    }
+
+    test::KeychainScope keys; // before the store, which opens its history file at once
+    QTemporaryDir folder;
+    platform::x11::QtPasteboard pasteboard;
+    platform::x11::X11Workspace workspace;
+    Store store {folder.filePath("history.json")};
+    PasteboardWatcher watcher {store, pasteboard, workspace};
+    test::ExternalClipboard others {[this] { return pasteboard.changeCount(); }};
+};
+
+TEST_F(CaptureOnX11, RecordsWhatOtherProcessesCopy)
+{
+    ASSERT_TRUE(copyElsewhere([&] { return others.putWithXclip("UTF8_STRING", "  copied with xclip\n"); }));
+    ASSERT_TRUE(copyElsewhere([&] { return others.putWithXclip("text/uri-list", "file:///etc/hostname\r\n"); }));
+    ASSERT_TRUE(copyElsewhere([&] { return others.putWithXclip("image/png", test::encodedImage({8, 6})); }));
+    ASSERT_TRUE(processEventsUntil([&] { return store.items().size() == 3; }));
+    ASSERT_TRUE(copyElsewhere([&] {
+        return others.startOwner({"serve", "text/plain", "hunter2", "x-kde-passwordManagerHint", "secret"});
+    }));
+    ASSERT_TRUE(copyElsewhere([&] { return others.putWithXclip("org.nspasteboard.ConcealedType", "x"); }));
+    test::drainMainQueue();
+
+    const QList<ClipboardItem> &items = store.items();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].kind, Kind::image);
+    ASSERT_TRUE(items[0]._imageData);
+    EXPECT_EQ(QImage::fromData(*items[0]._imageData, "PNG").size(), QSize(8, 6));
+    EXPECT_EQ(items[1].kind, Kind::file);
+    EXPECT_EQ(items[1]._fileURL, QUrl("file:///etc/hostname"));
+    EXPECT_EQ(items[1]._text, "hostname");
+    EXPECT_EQ(items[2].kind, Kind::text);
+    EXPECT_EQ(items[2]._text, "copied with xclip");
+}
+
+TEST_F(CaptureOnX11, CopyWhileAnExcludedApplicationIsFrontmostIsSkipped)
+{
+    ExclusionSettings::shared().setExcludedBundleIds({QStringLiteral("org.korvalt.test.Vault")});
+    auto vault = showWindow("org.korvalt.test.Vault");
+    ASSERT_TRUE(waitForFrontmost(*vault));
+    ASSERT_TRUE(copyElsewhere([&] { return others.putWithXclip("UTF8_STRING", "from the vault"); }));
+    EXPECT_TRUE(store.items().isEmpty());
+
+    auto editor = showWindow("org.korvalt.test.Editor");
+    ASSERT_TRUE(waitForFrontmost(*editor));
+    ASSERT_TRUE(copyElsewhere([&] { return others.putWithXclip("UTF8_STRING", "from the editor"); }));
+    ASSERT_EQ(store.items().size(), 1);
+    EXPECT_EQ(store.items().first()._text, "from the editor");
+}
+
+TEST_F(CaptureOnX11, PasteDeliversTheEntryToTheTargetWindow)
+{
+    // The target is another process, so waiting for its process identifier means waiting for it.
+    test::ExternalOwner target = test::startPeer({"window", "org.korvalt.test.Target"});
+    ASSERT_TRUE(target.started());
+    const qint64 targetPid = target.process().processId();
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto front = workspace.frontmostApplication();
+        return front && front->processIdentifier == targetPid;
+    }));
+    const auto application = workspace.frontmostApplication();
+    EXPECT_EQ(application->bundleIdentifier, QStringLiteral("org.korvalt.test.Target"));
+    auto own = showWindow();
+    ASSERT_TRUE(waitForFrontmost(*own));
+
+    platform::x11::XTestKeyboardSynthesizer keyboard;
+    platform::x11::X11AccessibilityTrust trust;
+    PasteEnvironment environment {pasteboard, workspace, keyboard, trust};
+    ClipboardItem item;
+    item.id = QUuid::createUuid();
+    item.kind = Kind::text;
+    item._text = QStringLiteral("pasted by the routine");
+    pasteItem(item, application, environment);
+
+    QByteArray received;
+    EXPECT_TRUE(processEventsUntil([&] {
+        while (target.process().canReadLine())
+            received = target.process().readLine().trimmed();
+        return received == "text:pasted by the routine";
+    })) << received.constData();
+    EXPECT_TRUE(own->text().isEmpty());
+    // The routine's own write is not captured.
+    processEventsUntil([&] { return watcher.changeCount() == pasteboard.changeCount(); });
+    EXPECT_TRUE(store.items().isEmpty());
+}
+
+} // namespace

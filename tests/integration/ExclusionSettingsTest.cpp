@@ -1,0 +1,72 @@
+#include "integration/ExclusionSettings.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using korvalt::ExclusionSettings;
+
+namespace {
+
+class ExclusionSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { QSettings().remove(ExclusionSettings::settingsKey); }
+    void TearDown() override { QSettings().remove(ExclusionSettings::settingsKey); }
+
+    static QVariant stored() { return QSettings().value(ExclusionSettings::settingsKey); }
+};
+
+TEST_F(ExclusionSettingsTest, AddTrimsStoresSortedAndAnnounces)
+{
+    ExclusionSettings settings;
+    QSignalSpy changed(&settings, &ExclusionSettings::excludedBundleIdsChanged);
+    settings.add(QStringLiteral("  org.keepassxc.KeePassXC\n"));
+    settings.add(QStringLiteral("com.bitwarden.desktop"));
+    settings.add(QStringLiteral("Org.KeepassXC.KeePassXC")); // no case folding
+    EXPECT_EQ(settings.excludedBundleIds(),
+        (QSet<QString> {"org.keepassxc.KeePassXC", "com.bitwarden.desktop", "Org.KeepassXC.KeePassXC"}));
+    EXPECT_EQ(stored().toStringList(),
+        (QStringList {"Org.KeepassXC.KeePassXC", "com.bitwarden.desktop", "org.keepassxc.KeePassXC"}));
+    EXPECT_EQ(changed.count(), 3);
+}
+
+TEST_F(ExclusionSettingsTest, BlankIdentifierChangesNothing)
+{
+    ExclusionSettings settings;
+    QSignalSpy changed(&settings, &ExclusionSettings::excludedBundleIdsChanged);
+    for (const QString &blank : {QString(), QStringLiteral("   "), QStringLiteral("\t\n")})
+        settings.add(blank);
+    EXPECT_TRUE(settings.excludedBundleIds().isEmpty());
+    EXPECT_FALSE(QSettings().contains(ExclusionSettings::settingsKey));
+    EXPECT_EQ(changed.count(), 0);
+}
+
+TEST_F(ExclusionSettingsTest, ReadsWhatWasSaved)
+{
+    for (const QStringList &saved : {QStringList {"one.app"}, QStringList {"b.app", "a.app"}, QStringList {}}) {
+        {
+            ExclusionSettings writer;
+            writer.setExcludedBundleIds(QSet<QString>(saved.cbegin(), saved.cend()));
+            writer.save();
+        }
+        EXPECT_EQ(ExclusionSettings().excludedBundleIds(), QSet<QString>(saved.cbegin(), saved.cend()));
+    }
+}
+
+TEST_F(ExclusionSettingsTest, StoredValueThatIsNoListReadsAsEmpty)
+{
+    for (const QVariant &broken : {QVariant(42), QVariant(QVariantList {QVariant("a.app"), QVariant(7)})}) {
+        QSettings().setValue(ExclusionSettings::settingsKey, broken);
+        EXPECT_TRUE(ExclusionSettings().excludedBundleIds().isEmpty()) << qPrintable(broken.toString());
+    }
+}
+
+TEST_F(ExclusionSettingsTest, SetterDoesNotStore)
+{
+    ExclusionSettings settings;
+    settings.setExcludedBundleIds({QStringLiteral("x.app")});
+    EXPECT_FALSE(QSettings().contains(ExclusionSettings::settingsKey));
+}
+
+} // namespace

@@ -1,0 +1,315 @@
+#include "integration/PasteboardWatcher.h"
+#include "history/ClipboardItem.h"
+#include "history/EncryptionManager.h"
+#include "history/Store.h"
+#include "integration/ExclusionSettings.h"
+#include "integration/PasteRoutine.h"
+#include "platform/fake/FakePasteboard.h"
+#include "platform/fake/FakeWorkspace.h"
+
+#include "history/HistoryTestSupport.h"
+#include "support/EventLoop.h"
+#include "support/Images.h"
+#include "support/ManualScheduler.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace korvalt;
+using platform::FakePasteboard;
+namespace PasteboardType = platform::PasteboardType;
+using Kind = ClipboardItem::Kind;
+using Content = FakePasteboard::Content;
+
+namespace {
+
+Content text(const QString &string)
+{
+    return {.types = {PasteboardType::string}, .string = string};
+}
+
+class WatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ExclusionSettings::shared().setExcludedBundleIds({});
+        watcher = std::make_unique<PasteboardWatcher>(store, pasteboard, workspace, scheduler);
+    }
+    void TearDown() override { ExclusionSettings::shared().setExcludedBundleIds({}); }
+
+    // Another application copies; the watcher polls once.
+    void copy(Content content)
+    {
+        pasteboard.putContent(std::move(content));
+        watcher->check();
+    }
+
+    std::optional<ClipboardItem> newest() const
+    {
+        return store.items().isEmpty() ? std::nullopt : std::optional(store.items().first());
+    }
+
+    test::KeychainScope keys; // before the store, which opens its history file at once
+    QTemporaryDir folder;
+    test::ManualScheduler scheduler;
+    FakePasteboard pasteboard;
+    platform::FakeWorkspace workspace;
+    Store store {folder.filePath("history.json")};
+    std::unique_ptr<PasteboardWatcher> watcher;
+};
+
+struct KindCase {
+    const char *name;
+    Content content;
+    std::optional<Kind> kind; // none: no entry
+    QString text = {};
+    std::optional<QUrl> fileURL = {};
+};
+
+class CapturedKind : public WatcherTest, public ::testing::WithParamInterface<KindCase> { };
+
+TEST_P(CapturedKind, ClassifiesTheCopy)
+{
+    const KindCase &c = GetParam();
+    copy(c.content);
+    if (!c.kind) {
+        EXPECT_TRUE(store.items().isEmpty());
+        return;
+    }
+    ASSERT_EQ(store.items().size(), 1);
+    const ClipboardItem item = store.items().first();
+    EXPECT_EQ(item.kind, *c.kind);
+    EXPECT_EQ(item._text, c.text);
+    EXPECT_EQ(item._fileURL, c.fileURL);
+    EXPECT_FALSE(item._imageData);
+    EXPECT_FALSE(item.pinned);
+    EXPECT_FALSE(item.locked);
+    EXPECT_FALSE(item.isEncrypted);
+    EXPECT_EQ(item.date, scheduler.now());
+}
+
+const QUrl report = QUrl::fromLocalFile(QStringLiteral("/home/user/Documents/report 2.pdf"));
+const QUrl folder = QUrl::fromLocalFile(QStringLiteral("/home/user/Music/"));
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CapturedKind,
+    ::testing::Values(KindCase {"plain", text("hello world"), Kind::text, "hello world"},
+        KindCase {"trimmed", text("  \n padded text \t\n"), Kind::text, "padded text"},
+        KindCase {"blank", text(" \n\t "), std::nullopt}, KindCase {"empty", text(""), std::nullopt},
+        KindCase {"noString", {.types = {"application/x-other"}}, std::nullopt},
+        KindCase {"https", text("https://example.org/a?b=1"), Kind::link, "https://example.org/a?b=1"},
+        KindCase {"http", text(" http://example.org "), Kind::link, "http://example.org"},
+        KindCase {"upperScheme", text("HTTPS://example.org"), Kind::text, "HTTPS://example.org"},
+        KindCase {"otherScheme", text("ftp://example.org"), Kind::text, "ftp://example.org"},
+        KindCase {"notAURL", text("http://exa mple.org"), Kind::text, "http://exa mple.org"},
+        KindCase {"code", text("func main() {\n    return 1\n}"), Kind::code, "func main() {\n    return 1\n}"},
+        KindCase {"oneLineNeverCode", text("if a == b { return c } else { let d = e; }"), Kind::text,
+            "if a == b { return c } else { let d = e; }"},
+        KindCase {
+            "file", {.types = {PasteboardType::fileURL}, .fileURLs = {report}}, Kind::file, "report 2.pdf", report},
+        KindCase {"fileOverString",
+            {.types = {PasteboardType::fileURL, PasteboardType::string},
+                .fileURLs = {report},
+                .string = "report 2.pdf"},
+            Kind::file, "report 2.pdf", report},
+        KindCase {"firstOfSeveralFiles", {.types = {PasteboardType::fileURL}, .fileURLs = {folder, report}}, Kind::file,
+            "Music", folder}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(LooksLikeCode, CountsEachProbeOnce)
+{
+    struct Case {
+        const char *text;
+        bool code;
+    };
+    const Case cases[] = {
+        {"return a + b", false}, // one line
+        {"return a\nb == c", false}, // one keyword, one symbol
+        {"return a[0];\nb == c", true},
+        {"return a[0];\nb", true}, // "];" alone scores two symbol hits
+        {"let x\na && b || c", true}, // one keyword, two symbols
+        {"let x\na && b && c", false}, // a probe counts once however often it occurs
+        {"return x\nreturn y", false},
+        {"a();\nb == c && d || e", false}, // symbols alone never make code
+        {"#include <stdio.h>\nint main", true}, // "include " and "#include"
+        {"#include<stdio.h>\nint main", false},
+        {"Class notes\nIf it rains", false}, // probes are case-sensitive
+        {"self.view\nthis.view", true},
+        {"std::vector<int> v\nx -> y", true},
+        {"const a = {\n}", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PasteboardWatcher::looksLikeCode(QString::fromUtf8(c.text)), c.code) << c.text;
+}
+
+TEST_F(WatcherTest, ContentPresentAtCreationIsNeverCaptured)
+{
+    pasteboard.putContent(text("before"));
+    PasteboardWatcher late(store, pasteboard, workspace, scheduler);
+    late.check();
+    EXPECT_TRUE(store.items().isEmpty());
+    pasteboard.putContent(text("after"));
+    late.check();
+    ASSERT_EQ(store.items().size(), 1);
+    EXPECT_EQ(store.items().first()._text, "after");
+}
+
+TEST_F(WatcherTest, UnchangedCountReadsNothing)
+{
+    copy(text("once"));
+    const int reads = pasteboard.reads;
+    for (int i = 0; i < 10; ++i)
+        watcher->check();
+    EXPECT_EQ(pasteboard.reads, reads);
+}
+
+TEST_F(WatcherTest, MarkedCopiesAreSkippedAndConsumed)
+{
+    for (const QString &marker :
+        {PasteboardType::transient, PasteboardType::concealed, PasteboardType::autoGenerated}) {
+        copy({.types = {PasteboardType::string, marker}, .string = "secret"});
+        EXPECT_TRUE(store.items().isEmpty()) << qPrintable(marker);
+        EXPECT_EQ(watcher->changeCount(), pasteboard.changeCount());
+    }
+    copy({.types = {PasteboardType::string, "org.nspasteboard.source"}, .string = "fine"});
+    EXPECT_EQ(store.items().size(), 1);
+}
+
+TEST_F(WatcherTest, OwnWriteSuppressesChangesForSixTenths)
+{
+    ClipboardItem own;
+    own.id = QUuid::createUuid();
+    own.kind = Kind::text;
+    own._text = QStringLiteral("own");
+    copyToPasteboard(own, pasteboard, scheduler);
+    EXPECT_EQ(watcher->suppressedUntil(), scheduler.now().addMSecs(600));
+
+    scheduler.advance(0.3);
+    copy(text("another app, inside the window"));
+    scheduler.advance(0.3); // exactly at the window's end: still inside
+    copy(text("at the edge"));
+    EXPECT_TRUE(store.items().isEmpty());
+    scheduler.advance(0.5);
+    watcher->check(); // the suppressed change stays consumed
+    EXPECT_TRUE(store.items().isEmpty());
+    scheduler.advance(0.001);
+    copy(text("later"));
+    ASSERT_EQ(store.items().size(), 1);
+    EXPECT_EQ(store.items().first()._text, "later");
+}
+
+TEST_F(WatcherTest, ExcludedFrontmostApplicationIsSkipped)
+{
+    ExclusionSettings::shared().setExcludedBundleIds({QStringLiteral("org.keepassxc.KeePassXC")});
+    struct Case {
+        std::optional<platform::RunningApplication> frontmost;
+        bool captured = false;
+    };
+    const Case cases[] = {
+        {platform::RunningApplication {QStringLiteral("org.keepassxc.KeePassXC"), 42, 1}, false},
+        {platform::RunningApplication {QStringLiteral("org.KeePassXC.KeePassXC"), 42, 1}, true}, // case-sensitive
+        {platform::RunningApplication {std::nullopt, 42, 1}, true},
+        {std::nullopt, true},
+    };
+    int captures = 0;
+    for (const Case &c : cases) {
+        workspace.frontmost = c.frontmost;
+        copy(text(QStringLiteral("copy %1").arg(++captures)));
+        EXPECT_EQ(newest() && newest()->_text == QStringLiteral("copy %1").arg(captures), c.captured) << captures;
+        EXPECT_EQ(watcher->changeCount(), pasteboard.changeCount());
+    }
+}
+
+TEST_F(WatcherTest, ImmediateRepeatIsDropped)
+{
+    copy(text("same"));
+    const QUuid first = newest()->id;
+    copy(text("  same\n")); // equal once trimmed
+    EXPECT_EQ(newest()->id, first);
+
+    QList<QUuid> captured {first};
+    for (const QString &next : {QStringLiteral("other"), QStringLiteral("same")}) {
+        copy(text(next));
+        captured.append(newest()->id);
+    }
+    EXPECT_EQ(QSet<QUuid>(captured.cbegin(), captured.cend()).size(), 3);
+    EXPECT_EQ(newest()->_text, "same");
+}
+
+TEST_F(WatcherTest, FileWhosePathEqualsThePreviousTextIsNoRepeat)
+{
+    const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/notes.txt"));
+    copy(text(file.toLocalFile()));
+    copy({.types = {PasteboardType::fileURL}, .fileURLs = {file}});
+    ASSERT_EQ(store.items().size(), 2);
+    EXPECT_EQ(newest()->kind, Kind::file);
+}
+
+TEST_F(WatcherTest, ImageIsConvertedToPngOffTheMainThreadAndAddedOnIt)
+{
+    QList<QThread *> addingThreads;
+    QObject::connect(&store, &Store::itemsChanged, [&] { addingThreads.append(QThread::currentThread()); });
+    copy({.types = {"image/bmp", PasteboardType::string},
+        .imageData = test::encodedImage({5, 4}, Qt::green, "BMP"),
+        .string = "caption"});
+    EXPECT_TRUE(store.items().isEmpty()); // the conversion has not come back yet
+    ASSERT_TRUE(test::processEventsUntil([&] { return !store.items().isEmpty(); }));
+
+    const ClipboardItem item = store.items().first();
+    EXPECT_EQ(item.kind, Kind::image);
+    EXPECT_FALSE(item._text);
+    ASSERT_TRUE(item._imageData);
+    EXPECT_TRUE(item._imageData->startsWith("\x89PNG"));
+    EXPECT_EQ(QImage::fromData(*item._imageData).size(), QSize(5, 4));
+    ASSERT_FALSE(addingThreads.isEmpty());
+    EXPECT_EQ(addingThreads.first(), QCoreApplication::instance()->thread());
+}
+
+TEST_F(WatcherTest, UndecodableImageGivesNothingAndStaysThePreviousCapture)
+{
+    const Content broken {.types = {"image/png"}, .imageData = QByteArray("not an image")};
+    copy(broken);
+    copy(text("next")); // the text after it is captured as usual
+    QThreadPool::globalInstance()->waitForDone();
+    test::drainMainQueue();
+    ASSERT_EQ(store.items().size(), 1);
+    EXPECT_EQ(newest()->kind, Kind::text);
+}
+
+TEST_F(WatcherTest, TimerPollsEveryQuarterSecond)
+{
+    watcher->start();
+    watcher->start(); // a restart replaces the timer
+    pasteboard.putContent(text("polled"));
+    scheduler.advance(0.249);
+    EXPECT_TRUE(store.items().isEmpty());
+    scheduler.advance(0.001);
+    EXPECT_EQ(store.items().size(), 1);
+
+    const int reads = pasteboard.reads;
+    scheduler.advance(10); // idle: forty polls, no read
+    EXPECT_EQ(pasteboard.reads, reads);
+
+    watcher->timer()->invalidate();
+    pasteboard.putContent(text("after the end"));
+    scheduler.advance(1);
+    EXPECT_EQ(store.items().size(), 1);
+}
+
+TEST_F(WatcherTest, CurrentIsTheNewestLivingWatcher)
+{
+    EXPECT_EQ(PasteboardWatcher::current(), watcher.get());
+    {
+        PasteboardWatcher newer(store, pasteboard, workspace, scheduler);
+        EXPECT_EQ(PasteboardWatcher::current(), &newer);
+    }
+    EXPECT_EQ(PasteboardWatcher::current(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+// Another X client for tests, in a process of its own (so with its own process identifier).
+//   korvalt_x11_peer serve TYPE VALUE [TYPE VALUE ...]   owns the CLIPBOARD, offering the given types
+//   korvalt_x11_peer silent                              owns the CLIPBOARD and never answers
+//   korvalt_x11_peer window APPLICATION_ID               a text field window; prints "text:" lines
+// Prints "ready" when set up. An owner exits when it loses the selection; every mode after a minute.
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void announceReady()
+{
+    std::puts("ready");
+    std::fflush(stdout);
+}
+
+int serve(QApplication &app, int argc, char **argv)
+{
+    auto *data = new QMimeData;
+    for (int i = 2; i + 1 < argc; i += 2)
+        data->setData(QString::fromLocal8Bit(argv[i]), QByteArray(argv[i + 1]));
+    QClipboard *clipboard = QApplication::clipboard();
+    clipboard->setMimeData(data);
+    QObject::connect(clipboard, &QClipboard::dataChanged, &app, [clipboard] {
+        if (!clipboard->ownsClipboard())
+            QCoreApplication::quit();
+    });
+    QTimer::singleShot(0, &app, announceReady);
+    return app.exec();
+}
+
+// Takes the selection on a raw connection and leaves every conversion request unanswered.
+int silent(QApplication &app)
+{
+    Display *connection = XOpenDisplay(nullptr);
+    if (!connection)
+        return 1;
+    const Window window = XCreateSimpleWindow(connection, DefaultRootWindow(connection), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(connection, "CLIPBOARD", False);
+    XSetSelectionOwner(connection, clipboard, window, CurrentTime);
+    XFlush(connection);
+    QSocketNotifier notifier(ConnectionNumber(connection), QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [connection] {
+        while (XPending(connection)) {
+            XEvent event;
+            XNextEvent(connection, &event);
+            if (event.type == SelectionClear)
+                QCoreApplication::quit();
+        }
+    });
+    announceReady();
+    return app.exec();
+}
+
+// A window whose application identifier is set, reporting every text it receives.
+int window(QApplication &app, const char *applicationId)
+{
+    QLineEdit field;
+    field.resize(320, 40);
+    field.show();
+    Display *connection = XOpenDisplay(nullptr);
+    XChangeProperty(connection, field.winId(), XInternAtom(connection, "_GTK_APPLICATION_ID", False),
+        XInternAtom(connection, "UTF8_STRING", False), 8, PropModeReplace,
+        reinterpret_cast<const unsigned char *>(applicationId), int(std::strlen(applicationId)));
+    XCloseDisplay(connection);
+    field.activateWindow();
+    QObject::connect(&field, &QLineEdit::textChanged, [](const QString &text) {
+        std::printf("text:%s\n", text.toUtf8().constData());
+        std::fflush(stdout);
+    });
+    QTimer::singleShot(0, &app, announceReady);
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    QTimer::singleShot(60000, &app, &QCoreApplication::quit);
+    if (argc >= 2 && std::strcmp(argv[1], "silent") == 0)
+        return silent(app);
+    if (argc >= 4 && std::strcmp(argv[1], "serve") == 0)
+        return serve(app, argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "window") == 0)
+        return window(app, argv[2]);
+    std::fputs("usage: korvalt_x11_peer serve TYPE VALUE [TYPE VALUE ...] | silent | window APPLICATION_ID\n", stderr);
+    return 2;
+}
