@@ -33,7 +33,7 @@ std::vector<int> TerminationSignals::defaultSignals()
     return {SIGTERM, SIGINT, SIGHUP};
 }
 
-TerminationSignals::TerminationSignals(std::vector<int> signalNumbers, QObject *parent)
+TerminationSignals::TerminationSignals(const std::vector<int> &signalNumbers, QObject *parent)
     : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0) {

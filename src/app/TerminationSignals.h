@@ -14,7 +14,7 @@ namespace korvalt {
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
-    explicit TerminationSignals(std::vector<int> signalNumbers = defaultSignals(), QObject *parent = nullptr);
+    explicit TerminationSignals(const std::vector<int> &signalNumbers = defaultSignals(), QObject *parent = nullptr);
     ~TerminationSignals() override;
 
     static std::vector<int> defaultSignals();

@@ -1,0 +1,286 @@
+#include "app/AppDelegate.h"
+
+#include "app/LanguageManager.h"
+#include "app/PlainHistoryModel.h"
+#include "app/StatusBarController.h"
+#include "app/TelemetryReporter.h"
+#include "app/ThemeManager.h"
+#include "app/UpdateCoordinator.h"
+#include "app/core/MainQueue.h"
+#include "history/NotificationCenter.h"
+#include "history/Store.h"
+#include "integration/PasteboardWatcher.h"
+
+#include <QCoreApplication>
+#include <QListView>
+#include <QPointer>
+#include <QSettings>
+
+#include <chrono>
+
+Q_LOGGING_CATEGORY(korvalt::lcAppDelegate, KORVALT_APP_ID ".AppDelegate")
+Q_LOGGING_CATEGORY(korvalt::lcLaunch, KORVALT_APP_ID ".Launch", QtWarningMsg)
+
+namespace korvalt {
+namespace {
+
+// A Boolean setting: a Boolean value, or its text form as the settings file keeps it.
+std::optional<bool> storedBoolean(const QVariant &stored)
+{
+    if (stored.typeId() == QMetaType::Bool)
+        return stored.toBool();
+    if (stored.typeId() == QMetaType::QString) {
+        const QString text = stored.toString();
+        if (text == QLatin1String("true") || text == QLatin1String("false"))
+            return text == QLatin1String("true");
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(AppEnvironment environment, QObject *parent)
+    : QObject(parent)
+    , m_env(std::move(environment))
+    , m_store(std::make_unique<Store>(m_env.historyPath))
+    , m_updater(std::make_unique<UpdateCoordinator>())
+{
+    ThemeManager::shared();
+    LanguageManager::shared();
+    m_telemetry = std::make_unique<TelemetryReporter>(
+        m_env.telemetryBaseAddress.value_or(TelemetryReporter::configuredBaseAddress()));
+    m_shortcut = loadShortcut(globalShortcutKey).value_or(defaultShortcut);
+    m_cutShortcut = loadShortcut(cutShortcutKey).value_or(defaultCutShortcut);
+    m_appearanceSettings = AppearanceSettings::load();
+    m_globalCutEnabled = storedBoolean(QSettings().value(globalCutEnabledKey)).value_or(true);
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (m_env.arguments.contains(resetOnboardingArgument))
+        QSettings().remove(onboardingCompletedKey);
+    if (m_env.environmentNames.contains(testEnvironmentVariable))
+        return;
+
+    m_watcher = std::make_unique<PasteboardWatcher>(*m_store, m_env.pasteboard, m_env.workspace, m_env.scheduler);
+    m_watcher->start();
+
+    createStatusBar();
+
+    if (!hotkeyCoordinator().registerToggle(m_shortcut))
+        qCCritical(lcAppDelegate, "Failed to register global hotkey on launch");
+
+    m_updater->start();
+    m_telemetry->send(QStringLiteral("app_open"));
+
+    auto interceptor
+        = std::make_unique<GlobalCutInterceptor>(cutServices(), m_cutShortcut, eventFlags(m_cutShortcut.modifiers));
+    GlobalCutInterceptor &cut = *interceptor;
+    hotkeyCoordinator().setCutInterceptor(std::move(interceptor));
+    if (m_globalCutEnabled)
+        cut.start();
+
+    if (!storedBoolean(QSettings().value(onboardingCompletedKey)).value_or(false)) {
+        m_env.scheduler.runAfter(onboardingDelay, [self = QPointer(this)] {
+            if (self)
+                self->showOnboarding();
+        });
+    }
+
+    observeTapFailures();
+    const auto sinceBoot = std::chrono::steady_clock::now().time_since_epoch();
+    qCInfo(lcLaunch, "Ready at %lld us (monotonic clock)",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(sinceBoot).count()));
+}
+
+void AppDelegate::createStatusBar()
+{
+    StatusBarController::Hooks hooks;
+    hooks.makeContent = [this] { return makePanelContent(); };
+    hooks.quit = [this] {
+        if (m_env.quit)
+            m_env.quit();
+    };
+    // hooks.panelHidden stays empty until item locking exists: it re-locks single-use unlocks.
+    m_statusBar = std::make_unique<StatusBarController>(std::move(hooks), m_env.desktop);
+}
+
+QWidget *AppDelegate::makePanelContent()
+{
+    QListView *list = makePlainHistoryList(m_store.get());
+    // Return or a double click pastes the entry into the application the panel was opened over.
+    connect(list, &QListView::activated, this, [this](const QModelIndex &index) {
+        if (index.row() < m_store->items().size())
+            paste(m_store->items().at(index.row()));
+    });
+    return list;
+}
+
+void AppDelegate::observeTapFailures()
+{
+    const auto showAlert = [self = QPointer(this)](const QVariantMap &) {
+        runOnMain([self] {
+            if (self)
+                self->showInputMonitoringAlert();
+        });
+    };
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.addObserver(
+        Notifications::cgEventTapCreationFailed, showAlert, NotificationCenter::Delivery::mainQueue, this);
+    center.addObserver(Notifications::cgEventTapRevoked, showAlert, NotificationCenter::Delivery::mainQueue, this);
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    if (m_watcher && m_watcher->timer())
+        m_watcher->timer()->invalidate();
+    m_store->saveNow();
+}
+
+HotkeyCoordinator &AppDelegate::hotkeyCoordinator()
+{
+    if (!m_hotkeyCoordinator) {
+        m_hotkeyCoordinator
+            = std::make_unique<HotkeyCoordinator>(m_env.hotKeys, cutServices(), [self = QPointer(this)] {
+                  if (self)
+                      self->togglePanel();
+              });
+    }
+    return *m_hotkeyCoordinator;
+}
+
+CutInterceptorServices AppDelegate::cutServices()
+{
+    return {&m_env.keyEventTaps, &m_env.keyboard, [&workspace = m_env.workspace]() -> std::optional<QString> {
+                const std::optional<platform::RunningApplication> frontmost = workspace.frontmostApplication();
+                return frontmost ? frontmost->bundleIdentifier : std::nullopt;
+            }};
+}
+
+std::optional<platform::RunningApplication> AppDelegate::frontmostOtherApplication() const
+{
+    std::optional<platform::RunningApplication> frontmost = m_env.workspace.frontmostApplication();
+    // On X11 the open panel holds the input focus, so the frontmost application can be this one.
+    if (frontmost && frontmost->processIdentifier == QCoreApplication::applicationPid())
+        return std::nullopt;
+    return frontmost;
+}
+
+void AppDelegate::togglePanel()
+{
+    if (!m_statusBar)
+        return;
+    if (m_statusBar->isPanelVisible()) {
+        m_statusBar->hidePanel();
+        return;
+    }
+    // The panel takes the input focus when it opens (X11 has no non-activating windows), so the
+    // application it opened over is not activated again; the paste routine brings it back.
+    m_previousApp = frontmostOtherApplication();
+    m_statusBar->showPanel();
+}
+
+void AppDelegate::paste(const ClipboardItem &item)
+{
+    std::optional<platform::RunningApplication> target = m_previousApp ? m_previousApp : frontmostOtherApplication();
+    if (m_statusBar)
+        m_statusBar->hidePanelImmediately();
+    m_previousApp.reset();
+    m_env.scheduler.runAfter(pasteDelay, [self = QPointer(this), item, target = std::move(target)] {
+        if (self)
+            pasteItem(item, target,
+                {self->m_env.pasteboard, self->m_env.workspace, self->m_env.keyboard, self->m_env.trust,
+                    self->m_env.scheduler});
+    });
+}
+
+bool AppDelegate::updateShortcut(const Shortcut &shortcut)
+{
+    const Shortcut old = m_shortcut;
+    if (!hotkeyCoordinator().registerToggle(shortcut)) {
+        hotkeyCoordinator().registerToggle(old);
+        return false;
+    }
+    m_shortcut = shortcut;
+    saveShortcut(shortcut, globalShortcutKey);
+    emit shortcutChanged();
+    return true;
+}
+
+void AppDelegate::updateCutShortcut(const Shortcut &shortcut)
+{
+    m_cutShortcut = shortcut;
+    saveShortcut(shortcut, cutShortcutKey);
+    emit cutShortcutChanged();
+    hotkeyCoordinator().configureCut(shortcut, m_globalCutEnabled);
+}
+
+void AppDelegate::setGlobalCutEnabled(bool enabled)
+{
+    m_globalCutEnabled = enabled;
+    QSettings().setValue(globalCutEnabledKey, enabled);
+    emit globalCutEnabledChanged();
+    hotkeyCoordinator().configureCut(m_cutShortcut, enabled);
+}
+
+void AppDelegate::showInputMonitoringAlert()
+{
+    if (m_permissionAlertShown)
+        return;
+    m_permissionAlertShown = true;
+    if (m_globalCutEnabled)
+        setGlobalCutEnabled(false);
+
+    const AppEnvironment::WarningAlert alert {localized(QStringLiteral("permission.inputMonitoring.title")),
+        localized(QStringLiteral("permission.inputMonitoring.message")),
+        localized(QStringLiteral("permission.openSettings")), localized(QStringLiteral("ok"))};
+    if (m_env.runWarningAlert && m_env.runWarningAlert(alert) && m_env.openURL)
+        m_env.openURL(QUrl(inputMonitoringSettingsURL));
+
+    m_env.scheduler.runAfter(permissionAlertGuard, [self = QPointer(this)] {
+        if (self)
+            self->m_permissionAlertShown = false;
+    });
+}
+
+void AppDelegate::showOnboarding()
+{
+    if (!m_onboardingController) {
+        if (!m_env.makeOnboarding)
+            return;
+        // The window ends itself from one of its own handlers: it goes once control is back in the loop.
+        m_onboardingController = m_env.makeOnboarding([self = QPointer(this)] {
+            if (self && self->m_onboardingController)
+                self->m_onboardingController.release()->deleteLater();
+        });
+        if (!m_onboardingController)
+            return;
+    }
+    m_onboardingController->show();
+    m_onboardingController->raise();
+    m_onboardingController->activateWindow();
+}
+
+std::optional<Shortcut> AppDelegate::loadShortcut(const QString &key)
+{
+    const QVariant stored = QSettings().value(key);
+    if (stored.typeId() != QMetaType::QByteArray)
+        return std::nullopt;
+    return Shortcut::fromJsonData(stored.toByteArray());
+}
+
+void AppDelegate::saveShortcut(const std::optional<Shortcut> &shortcut, const QString &key)
+{
+    QSettings settings;
+    if (shortcut)
+        settings.setValue(key, shortcut->toJsonData());
+    else
+        settings.remove(key);
+}
+
+} // namespace korvalt

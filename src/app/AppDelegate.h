@@ -1,0 +1,172 @@
+#pragma once
+
+#include "integration/HotkeyCoordinator.h"
+#include "integration/PasteRoutine.h"
+#include "integration/Scheduler.h"
+#include "integration/Shortcut.h"
+#include "platform/Workspace.h"
+#include "settings/AppearanceSettings.h"
+
+#include <QLoggingCategory>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+Q_DECLARE_METATYPE(korvalt::Shortcut)
+Q_DECLARE_METATYPE(korvalt::AppearanceSettings)
+
+namespace korvalt {
+
+Q_DECLARE_LOGGING_CATEGORY(lcAppDelegate)
+// Off unless enabled (QT_LOGGING_RULES="<application id>.Launch.info=true"): one line when launch is done.
+Q_DECLARE_LOGGING_CATEGORY(lcLaunch)
+
+namespace platform {
+class AccessibilityTrust;
+class DesktopMonitor;
+class HotKeyRegistrar;
+class KeyboardSynthesizer;
+class KeyEventTapFactory;
+class Pasteboard;
+} // namespace platform
+
+class PasteboardWatcher;
+class StatusBarController;
+class Store;
+class TelemetryReporter;
+class UpdateCoordinator;
+
+// Everything the delegate reaches outside itself. The program entry hands in the desktop's real
+// backends; tests hand in fakes. Every reference outlives the delegate.
+struct AppEnvironment {
+    // A modal warning with two buttons; answers true when the user chose the first one.
+    struct WarningAlert {
+        QString messageText;
+        QString informativeText;
+        QString firstButton;
+        QString secondButton;
+    };
+
+    platform::Pasteboard &pasteboard;
+    platform::Workspace &workspace;
+    platform::KeyboardSynthesizer &keyboard;
+    platform::AccessibilityTrust &trust;
+    platform::HotKeyRegistrar &hotKeys;
+    platform::KeyEventTapFactory &keyEventTaps;
+    platform::DesktopMonitor *desktop = nullptr;
+    Scheduler &scheduler = Scheduler::main();
+    // The history file; the default location when none.
+    std::optional<QString> historyPath = std::nullopt;
+    QStringList arguments = {};
+    // Names of the process's environment variables.
+    QStringList environmentNames = {};
+    std::function<bool(const WarningAlert &alert)> runWarningAlert = {};
+    std::function<void(const QUrl &url)> openURL = {};
+    // Makes the onboarding window; the callback runs once when onboarding ends. None: no window.
+    std::function<std::unique_ptr<QWidget>(std::function<void()> onDismiss)> makeOnboarding = {};
+    // Ends the process through the termination sequence (the tray menu's quit).
+    std::function<void()> quit = {};
+    // The usage service base address; the build's setting when none.
+    std::optional<QUrl> telemetryBaseAddress = std::nullopt;
+};
+
+// The composition root: creates and owns the long-lived components, orders launch and
+// termination, keeps the shortcut settings and offers the actions of the hot key, the panel and
+// the settings screen. Main thread only.
+class AppDelegate : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(korvalt::Shortcut shortcut READ shortcut NOTIFY shortcutChanged)
+    Q_PROPERTY(korvalt::Shortcut cutShortcut READ cutShortcut NOTIFY cutShortcutChanged)
+    Q_PROPERTY(bool globalCutEnabled READ globalCutEnabled WRITE setGlobalCutEnabled NOTIFY globalCutEnabledChanged)
+    Q_PROPERTY(korvalt::AppearanceSettings appearanceSettings READ appearanceSettings CONSTANT)
+
+public:
+    inline static const QString globalShortcutKey = QStringLiteral("settings.globalShortcut");
+    inline static const QString cutShortcutKey = QStringLiteral("settings.cutShortcut");
+    inline static const QString globalCutEnabledKey = QStringLiteral("settings.globalCutEnabled");
+    inline static const QString onboardingCompletedKey = QStringLiteral("onboarding.completed");
+    inline static const QString resetOnboardingArgument = QStringLiteral("-resetOnboarding");
+    inline static const QString testEnvironmentVariable = QStringLiteral("XCTestConfigurationFilePath");
+    inline static const QString inputMonitoringSettingsURL
+        = QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent");
+    static constexpr Shortcut defaultShortcut {9, CarbonModifier::command | CarbonModifier::option};
+    static constexpr Shortcut defaultCutShortcut {7, CarbonModifier::command};
+    static constexpr double onboardingDelay = 0.4;
+    static constexpr double pasteDelay = 0.05;
+    static constexpr double permissionAlertGuard = 2.0;
+
+    // Loads the history and the settings; nothing touches the screen or the network yet.
+    explicit AppDelegate(AppEnvironment environment, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    void applicationDidFinishLaunching();
+    // Stops the poll and writes the history synchronously. Runs once; later calls do nothing.
+    void applicationWillTerminate();
+
+    // The hot key's action: hides a visible panel, else remembers the frontmost application and shows it.
+    void togglePanel();
+    // Hides the panel at once and pastes the entry into the remembered (else the frontmost) application.
+    void paste(const ClipboardItem &item);
+    // Registers the new panel hot key; on failure brings the old one back, keeps the setting and answers false.
+    bool updateShortcut(const Shortcut &shortcut);
+    void updateCutShortcut(const Shortcut &shortcut);
+    void setGlobalCutEnabled(bool enabled);
+
+    // Created on first use, kept for the process.
+    HotkeyCoordinator &hotkeyCoordinator();
+
+    Store &store() const { return *m_store; }
+    UpdateCoordinator &updater() const { return *m_updater; }
+    PasteboardWatcher *watcher() const { return m_watcher.get(); }
+    StatusBarController *statusBar() const { return m_statusBar.get(); }
+    QWidget *onboardingWindow() const { return m_onboardingController.get(); }
+    const std::optional<platform::RunningApplication> &previousApp() const { return m_previousApp; }
+    bool permissionAlertShown() const { return m_permissionAlertShown; }
+
+    Shortcut shortcut() const { return m_shortcut; }
+    Shortcut cutShortcut() const { return m_cutShortcut; }
+    bool globalCutEnabled() const { return m_globalCutEnabled; }
+    AppearanceSettings appearanceSettings() const { return m_appearanceSettings; }
+
+    // The stored shortcut under the key; none when absent or unreadable.
+    static std::optional<Shortcut> loadShortcut(const QString &key);
+    // Stores the shortcut's JSON form under the key; none removes the key.
+    static void saveShortcut(const std::optional<Shortcut> &shortcut, const QString &key);
+
+signals:
+    void shortcutChanged();
+    void cutShortcutChanged();
+    void globalCutEnabledChanged();
+
+private:
+    void createStatusBar();
+    QWidget *makePanelContent();
+    void observeTapFailures();
+    void showInputMonitoringAlert();
+    void showOnboarding();
+    CutInterceptorServices cutServices();
+    std::optional<platform::RunningApplication> frontmostOtherApplication() const;
+
+    AppEnvironment m_env;
+    std::unique_ptr<Store> m_store;
+    std::unique_ptr<UpdateCoordinator> m_updater;
+    std::unique_ptr<TelemetryReporter> m_telemetry;
+    std::unique_ptr<PasteboardWatcher> m_watcher;
+    std::unique_ptr<StatusBarController> m_statusBar;
+    std::unique_ptr<QWidget> m_onboardingController;
+    std::optional<platform::RunningApplication> m_previousApp;
+    std::unique_ptr<HotkeyCoordinator> m_hotkeyCoordinator;
+    Shortcut m_shortcut;
+    Shortcut m_cutShortcut;
+    AppearanceSettings m_appearanceSettings;
+    bool m_globalCutEnabled;
+    bool m_permissionAlertShown = false;
+    bool m_terminated = false;
+};
+
+} // namespace korvalt

@@ -1,0 +1,86 @@
+#include "app/KorvaltApp.h"
+
+#include "app/WelcomeWindow.h"
+#include "history/EncryptionManager.h"
+#include "platform/linux/SecretServiceKeychain.h"
+#include "platform/x11/QtPasteboard.h"
+#include "platform/x11/X11AccessibilityTrust.h"
+#include "platform/x11/X11DesktopMonitor.h"
+#include "platform/x11/X11HotKeyRegistrar.h"
+#include "platform/x11/X11KeyEventTap.h"
+#include "platform/x11/X11Workspace.h"
+#include "platform/x11/XTestKeyboardSynthesizer.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QSessionManager>
+
+namespace korvalt {
+namespace {
+
+bool runWarningAlert(const AppEnvironment::WarningAlert &alert)
+{
+    QMessageBox box(QMessageBox::Warning, alert.messageText, alert.messageText);
+    box.setInformativeText(alert.informativeText);
+    QPushButton *first = box.addButton(alert.firstButton, QMessageBox::AcceptRole);
+    box.addButton(alert.secondButton, QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == first;
+}
+
+} // namespace
+
+struct KorvaltApp::Backends {
+    platform::x11::QtPasteboard pasteboard;
+    platform::x11::X11Workspace workspace;
+    platform::x11::XTestKeyboardSynthesizer keyboard;
+    platform::x11::X11AccessibilityTrust trust;
+    platform::x11::X11HotKeyRegistrar hotKeys;
+    platform::x11::X11KeyEventTapFactory keyEventTaps;
+    std::unique_ptr<platform::DesktopMonitor> desktop = platform::x11::createDesktopMonitor();
+};
+
+KorvaltApp::KorvaltApp()
+    : m_keychain(std::make_unique<platform::SecretServiceKeychain>())
+    , m_backends(std::make_unique<Backends>())
+{
+    EncryptionManager::shared().setKeychain(m_keychain.get());
+
+    AppEnvironment environment {
+        .pasteboard = m_backends->pasteboard,
+        .workspace = m_backends->workspace,
+        .keyboard = m_backends->keyboard,
+        .trust = m_backends->trust,
+        .hotKeys = m_backends->hotKeys,
+        .keyEventTaps = m_backends->keyEventTaps,
+        .desktop = m_backends->desktop.get(),
+        .arguments = QCoreApplication::arguments(),
+        .environmentNames = QProcessEnvironment::systemEnvironment().keys(),
+        .runWarningAlert = runWarningAlert,
+        .openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); },
+        .makeOnboarding = [](std::function<void()> onDismiss) -> std::unique_ptr<QWidget> {
+            return std::make_unique<WelcomeWindow>(std::move(onDismiss));
+        },
+        .quit = [] { QCoreApplication::quit(); },
+    };
+    m_appDelegate = std::make_unique<AppDelegate>(std::move(environment));
+
+    connect(qApp, &QCoreApplication::aboutToQuit, m_appDelegate.get(), &AppDelegate::applicationWillTerminate);
+    connect(&m_signals, &TerminationSignals::received, qApp, &QCoreApplication::quit);
+    // The session is ending: there is nothing to ask the user, so leave the way a quit does.
+    connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager &) { QCoreApplication::quit(); });
+
+    QMetaObject::invokeMethod(m_appDelegate.get(), &AppDelegate::applicationDidFinishLaunching, Qt::QueuedConnection);
+}
+
+KorvaltApp::~KorvaltApp()
+{
+    // The delegate's components use the backends and the keyring until they are gone.
+    m_appDelegate.reset();
+    EncryptionManager::shared().setKeychain(nullptr);
+}
+
+} // namespace korvalt

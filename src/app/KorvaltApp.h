@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/AppDelegate.h"
+#include "app/TerminationSignals.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace korvalt {
+
+namespace platform {
+class Keychain;
+}
+
+// The program entry: picks the desktop's real backends, creates the one application delegate and
+// runs its launch once the event loop turns. Every way out (the tray menu's quit, SIGTERM, SIGINT,
+// SIGHUP, the end of the session) quits the event loop, and the delegate's termination sequence
+// runs on the way out, so the last change always reaches the history file.
+class KorvaltApp : public QObject {
+    Q_OBJECT
+public:
+    KorvaltApp();
+    ~KorvaltApp() override;
+
+    AppDelegate &appDelegate() { return *m_appDelegate; }
+
+private:
+    struct Backends;
+
+    std::unique_ptr<platform::Keychain> m_keychain;
+    std::unique_ptr<Backends> m_backends;
+    std::unique_ptr<AppDelegate> m_appDelegate;
+    TerminationSignals m_signals;
+};
+
+} // namespace korvalt

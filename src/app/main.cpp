@@ -1,0 +1,18 @@
+#include "app/KorvaltApp.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    // The desktop backends speak X11; a Wayland session serves them through XWayland.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Korvalt"));
+    QCoreApplication::setApplicationName(QStringLiteral("Korvalt"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(KORVALT_APP_ID));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    korvalt::KorvaltApp app;
+    return QApplication::exec();
+}

@@ -1,0 +1,517 @@
+#include "app/AppDelegate.h"
+#include "app/FloatingPanel.h"
+#include "app/LanguageManager.h"
+#include "app/StatusBarController.h"
+#include "app/WelcomeWindow.h"
+#include "history/EncryptionManager.h"
+#include "history/NotificationCenter.h"
+#include "history/Store.h"
+#include "integration/PasteboardWatcher.h"
+#include "platform/fake/FakeAccessibilityTrust.h"
+#include "platform/fake/FakeHotKeyRegistrar.h"
+#include "platform/fake/FakeKeyEventTap.h"
+#include "platform/fake/FakeKeyboardSynthesizer.h"
+#include "platform/fake/FakeKeychain.h"
+#include "platform/fake/FakePasteboard.h"
+#include "platform/fake/FakeWorkspace.h"
+
+#include "support/EventLoop.h"
+#include "support/IsolatedSettings.h"
+#include "support/ManualScheduler.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace korvalt;
+
+namespace {
+
+const platform::RunningApplication editor {QStringLiteral("org.example.Editor"), 4242, 77};
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override { EncryptionManager::shared().setKeychain(&keychain); }
+
+    void TearDown() override
+    {
+        delegate.reset();
+        test::drainMainQueue();
+        // A window that ended itself was handed to deleteLater outside any event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EncryptionManager::shared().setKeychain(nullptr);
+    }
+
+    AppDelegate &make()
+    {
+        AppEnvironment environment {
+            .pasteboard = pasteboard,
+            .workspace = workspace,
+            .keyboard = keyboard,
+            .trust = trust,
+            .hotKeys = hotKeys,
+            .keyEventTaps = taps,
+            .scheduler = scheduler,
+            .historyPath = historyPath(),
+            .arguments = arguments,
+            .environmentNames = environmentNames,
+            .runWarningAlert =
+                [this](const AppEnvironment::WarningAlert &alert) {
+                    alerts.push_back(alert);
+                    return alertChoosesFirstButton;
+                },
+            .openURL = [this](const QUrl &url) { openedURLs.push_back(url); },
+            .makeOnboarding = [](std::function<void()> onDismiss) -> std::unique_ptr<QWidget> {
+                return std::make_unique<WelcomeWindow>(std::move(onDismiss));
+            },
+        };
+        delegate = std::make_unique<AppDelegate>(std::move(environment));
+        return *delegate;
+    }
+
+    AppDelegate &launched()
+    {
+        make().applicationDidFinishLaunching();
+        return *delegate;
+    }
+
+    QString historyPath() const { return folder.filePath(QStringLiteral("history.json")); }
+
+    // The hot key arrives on the main queue, as the registrar's handler hands it on.
+    bool pressHotKey(const Shortcut &shortcut)
+    {
+        const bool registered = hotKeys.press(shortcut.keyCode, shortcut.modifiers);
+        test::drainMainQueue();
+        return registered;
+    }
+
+    void postTapFailure(const QString &name)
+    {
+        NotificationCenter::defaultCenter().post(name);
+        test::drainMainQueue();
+    }
+
+    static void finishFade(AppDelegate &delegate)
+    {
+        QPropertyAnimation *fade = delegate.statusBar()->panel()->fadeAnimation();
+        fade->setCurrentTime(fade->duration());
+    }
+
+    test::IsolatedSettings settings;
+    QTemporaryDir folder;
+    platform::FakeKeychain keychain;
+    platform::FakePasteboard pasteboard;
+    platform::FakeWorkspace workspace;
+    platform::FakeKeyboardSynthesizer keyboard;
+    platform::FakeAccessibilityTrust trust;
+    platform::FakeHotKeyRegistrar hotKeys;
+    platform::FakeKeyEventTapFactory taps;
+    test::ManualScheduler scheduler;
+    QStringList arguments;
+    QStringList environmentNames;
+    std::vector<AppEnvironment::WarningAlert> alerts;
+    bool alertChoosesFirstButton = false;
+    std::vector<QUrl> openedURLs;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+// --- settings read by the initialiser ---------------------------------------------------------
+
+struct StoredShortcutCase {
+    const char *name;
+    QVariant stored; // invalid: absent
+    bool expectDefault;
+};
+
+class StoredShortcutTest : public AppDelegateTest, public ::testing::WithParamInterface<StoredShortcutCase> { };
+
+TEST_P(StoredShortcutTest, ReadsTheStoredShortcutOrFallsBackToTheDefault)
+{
+    const StoredShortcutCase &c = GetParam();
+    if (c.stored.isValid()) {
+        QSettings().setValue(AppDelegate::globalShortcutKey, c.stored);
+        QSettings().setValue(AppDelegate::cutShortcutKey, c.stored);
+    }
+    AppDelegate &app = make();
+    const Shortcut stored {40, CarbonModifier::control | CarbonModifier::shift};
+    EXPECT_EQ(app.shortcut(), c.expectDefault ? AppDelegate::defaultShortcut : stored);
+    EXPECT_EQ(app.cutShortcut(), c.expectDefault ? AppDelegate::defaultCutShortcut : stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shortcuts, StoredShortcutTest,
+    ::testing::Values(StoredShortcutCase {"absent", QVariant(), true},
+        StoredShortcutCase {"valid", QByteArray(R"({"keyCode":40,"modifiers":4608})"), false},
+        StoredShortcutCase {"corruptJson", QByteArray(R"({"keyCode":40,"modif)"), true},
+        StoredShortcutCase {"notAnObject", QByteArray("[40, 4608]"), true},
+        StoredShortcutCase {"negativeKeyCode", QByteArray(R"({"keyCode":-1,"modifiers":256})"), true},
+        StoredShortcutCase {"textNotData", QStringLiteral("Ctrl+Alt+V"), true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AppDelegateTest, DefaultShortcutsAreControlAltVAndControlX)
+{
+    // Command+Option+V and Command+X in the stored masks; the X11 layer maps Command to Control.
+    EXPECT_EQ(AppDelegate::defaultShortcut, (Shortcut {9, 2304}));
+    EXPECT_EQ(AppDelegate::defaultCutShortcut, (Shortcut {7, 256}));
+}
+
+struct StoredCutFlagCase {
+    const char *name;
+    QVariant stored;
+    bool expected;
+};
+
+class StoredCutFlagTest : public AppDelegateTest, public ::testing::WithParamInterface<StoredCutFlagCase> { };
+
+TEST_P(StoredCutFlagTest, OnlyABooleanTurnsTheCutFeatureOff)
+{
+    const StoredCutFlagCase &c = GetParam();
+    if (c.stored.isValid())
+        QSettings().setValue(AppDelegate::globalCutEnabledKey, c.stored);
+    EXPECT_EQ(make().globalCutEnabled(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(CutFlag, StoredCutFlagTest,
+    ::testing::Values(StoredCutFlagCase {"absent", QVariant(), true}, StoredCutFlagCase {"false", false, false},
+        StoredCutFlagCase {"true", true, true}, StoredCutFlagCase {"zero", 0, true},
+        StoredCutFlagCase {"text", QStringLiteral("off"), true}, StoredCutFlagCase {"data", QByteArray("false"), true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AppDelegateTest, BooleanSettingsSurviveTheSettingsFile)
+{
+    make().setGlobalCutEnabled(false);
+    delegate.reset();
+    QSettings().sync();
+    EXPECT_FALSE(make().globalCutEnabled());
+}
+
+// --- launch -------------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, LaunchStartsCaptureTrayHotKeyCutTapAndOnboarding)
+{
+    AppDelegate &app = launched();
+
+    ASSERT_NE(app.watcher(), nullptr);
+    EXPECT_EQ(PasteboardWatcher::current(), app.watcher());
+    EXPECT_NE(app.watcher()->timer(), nullptr);
+    EXPECT_NE(app.statusBar(), nullptr);
+    ASSERT_EQ(hotKeys.registrations().size(), 1u);
+    EXPECT_EQ(hotKeys.registrations()[0].keyCode, 9u);
+    EXPECT_EQ(hotKeys.registrations()[0].carbonModifiers, 2304u);
+    ASSERT_NE(app.hotkeyCoordinator().cutInterceptor(), nullptr);
+    EXPECT_TRUE(app.hotkeyCoordinator().cutInterceptor()->isRunning());
+    EXPECT_EQ(app.hotkeyCoordinator().cutInterceptor()->shortcut(), AppDelegate::defaultCutShortcut);
+
+    // The onboarding window follows 0.4 s later.
+    scheduler.advance(0.39);
+    EXPECT_EQ(app.onboardingWindow(), nullptr);
+    scheduler.advance(0.01);
+    ASSERT_NE(app.onboardingWindow(), nullptr);
+    EXPECT_TRUE(app.onboardingWindow()->isVisible());
+}
+
+TEST_F(AppDelegateTest, LaunchCapturesWhatIsCopiedAfterIt)
+{
+    launched();
+    pasteboard.putContent({.types = {platform::PasteboardType::string}, .string = QStringLiteral("copied later")});
+    scheduler.advance(0.25);
+    ASSERT_EQ(delegate->store().items().size(), 1);
+    EXPECT_EQ(delegate->store().items()[0].text(), QStringLiteral("copied later"));
+}
+
+TEST_F(AppDelegateTest, LaunchWithTheCutFeatureOffStartsNoTap)
+{
+    QSettings().setValue(AppDelegate::globalCutEnabledKey, false);
+    AppDelegate &app = launched();
+    ASSERT_NE(app.hotkeyCoordinator().cutInterceptor(), nullptr);
+    EXPECT_FALSE(app.hotkeyCoordinator().cutInterceptor()->isRunning());
+    EXPECT_EQ(taps.activeTapCount(), 0u);
+}
+
+TEST_F(AppDelegateTest, HotKeyThatCannotBeRegisteredLeavesTheRestOfLaunchRunning)
+{
+    hotKeys.takeByOtherClient(9, 2304);
+    AppDelegate &app = launched();
+    EXPECT_TRUE(hotKeys.registrations().empty());
+    EXPECT_NE(app.statusBar(), nullptr);
+    EXPECT_TRUE(app.hotkeyCoordinator().cutInterceptor()->isRunning());
+    EXPECT_EQ(app.shortcut(), AppDelegate::defaultShortcut);
+}
+
+TEST_F(AppDelegateTest, CompletedOnboardingIsNotShownAgain)
+{
+    QSettings().setValue(AppDelegate::onboardingCompletedKey, true);
+    AppDelegate &app = launched();
+    scheduler.advance(5);
+    EXPECT_EQ(app.onboardingWindow(), nullptr);
+}
+
+TEST_F(AppDelegateTest, GetStartedCompletesOnboardingAndDropsTheWindow)
+{
+    AppDelegate &app = launched();
+    scheduler.advance(0.4);
+    ASSERT_NE(app.onboardingWindow(), nullptr);
+    auto *button = app.onboardingWindow()->findChild<QPushButton *>(QStringLiteral("getStarted"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_TRUE(QSettings().value(AppDelegate::onboardingCompletedKey).toBool());
+    EXPECT_EQ(app.onboardingWindow(), nullptr);
+}
+
+TEST_F(AppDelegateTest, TestEnvironmentStartsNothingAndStillSavesAtQuit)
+{
+    environmentNames = {QStringLiteral("HOME"), AppDelegate::testEnvironmentVariable};
+    AppDelegate &app = launched();
+
+    EXPECT_EQ(app.watcher(), nullptr);
+    EXPECT_EQ(app.statusBar(), nullptr);
+    EXPECT_TRUE(hotKeys.registrations().empty());
+    EXPECT_EQ(taps.activeTapCount(), 0u);
+    EXPECT_EQ(scheduler.pendingTasks(), 0u); // no poll, no onboarding
+    scheduler.advance(5);
+    EXPECT_EQ(app.onboardingWindow(), nullptr);
+
+    app.store().add(ClipboardItem::makeText(QStringLiteral("kept at quit")));
+    app.applicationWillTerminate();
+    Store reloaded(historyPath());
+    ASSERT_EQ(reloaded.items().size(), 1);
+    EXPECT_EQ(reloaded.items()[0].text(), QStringLiteral("kept at quit"));
+}
+
+struct ResetArgumentCase {
+    const char *name;
+    QStringList arguments;
+    bool resets;
+};
+
+class ResetOnboardingTest : public AppDelegateTest, public ::testing::WithParamInterface<ResetArgumentCase> { };
+
+TEST_P(ResetOnboardingTest, OnlyTheWholeArgumentForgetsCompletedOnboarding)
+{
+    const ResetArgumentCase &c = GetParam();
+    QSettings().setValue(AppDelegate::onboardingCompletedKey, true);
+    arguments = QStringList {QStringLiteral("korvalt")} + c.arguments;
+    // Forgetting comes first, so it happens even where launch stops for the test environment.
+    environmentNames = {AppDelegate::testEnvironmentVariable};
+    launched();
+    EXPECT_EQ(!QSettings().contains(AppDelegate::onboardingCompletedKey), c.resets);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ResetOnboardingTest,
+    ::testing::Values(ResetArgumentCase {"exact", {QStringLiteral("-resetOnboarding")}, true},
+        ResetArgumentCase {"amongOthers", {QStringLiteral("-v"), QStringLiteral("-resetOnboarding")}, true},
+        ResetArgumentCase {"none", {}, false},
+        ResetArgumentCase {"longer", {QStringLiteral("-resetOnboardingNow")}, false},
+        ResetArgumentCase {"doubleDash", {QStringLiteral("--resetOnboarding")}, false},
+        ResetArgumentCase {"otherCase", {QStringLiteral("-resetonboarding")}, false},
+        ResetArgumentCase {"withValue", {QStringLiteral("-resetOnboarding=1")}, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AppDelegateTest, ResetOnboardingShowsTheWindowAgain)
+{
+    QSettings().setValue(AppDelegate::onboardingCompletedKey, true);
+    arguments = {QStringLiteral("korvalt"), AppDelegate::resetOnboardingArgument};
+    AppDelegate &app = launched();
+    scheduler.advance(0.4);
+    EXPECT_NE(app.onboardingWindow(), nullptr);
+}
+
+// --- termination ----------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, TerminationStopsThePollAndWritesTheLastChange)
+{
+    AppDelegate &app = launched();
+    app.store().add(ClipboardItem::makeText(QStringLiteral("last change")));
+    app.applicationWillTerminate();
+
+    pasteboard.putContent({.types = {platform::PasteboardType::string}, .string = QStringLiteral("after quit")});
+    scheduler.advance(1);
+    EXPECT_EQ(app.store().items().size(), 1);
+
+    Store reloaded(historyPath());
+    ASSERT_EQ(reloaded.items().size(), 1);
+    EXPECT_EQ(reloaded.items()[0].text(), QStringLiteral("last change"));
+}
+
+// --- panel, hot key and paste ---------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, HotKeyTogglesThePanelAndRemembersTheFrontmostApplication)
+{
+    workspace.frontmost = editor;
+    AppDelegate &app = launched();
+
+    ASSERT_TRUE(pressHotKey(app.shortcut()));
+    EXPECT_TRUE(app.statusBar()->isPanelVisible());
+    EXPECT_EQ(app.previousApp(), editor);
+    EXPECT_TRUE(workspace.activations.isEmpty()); // the panel keeps the focus on X11
+
+    finishFade(app);
+    ASSERT_TRUE(pressHotKey(app.shortcut()));
+    finishFade(app);
+    test::drainMainQueue();
+    EXPECT_FALSE(app.statusBar()->isPanelVisible());
+    EXPECT_EQ(app.previousApp(), editor); // only a paste consumes it
+}
+
+TEST_F(AppDelegateTest, PasteHidesThePanelAtOnceAndPastesIntoTheRememberedApplication)
+{
+    workspace.frontmost = editor;
+    AppDelegate &app = launched();
+    ASSERT_TRUE(pressHotKey(app.shortcut()));
+    workspace.frontmost
+        = platform::RunningApplication {QStringLiteral("korvalt"), QCoreApplication::applicationPid(), 5};
+
+    const ClipboardItem item = ClipboardItem::makeText(QStringLiteral("pasted text"));
+    app.paste(item);
+    EXPECT_FALSE(app.statusBar()->isPanelVisible());
+    EXPECT_EQ(app.previousApp(), std::nullopt);
+
+    scheduler.advance(0.04);
+    EXPECT_TRUE(workspace.activations.isEmpty());
+    scheduler.advance(0.01);
+    EXPECT_EQ(pasteboard.content().string, QStringLiteral("pasted text"));
+    ASSERT_EQ(workspace.activations.size(), 1);
+    EXPECT_EQ(workspace.activations[0], editor);
+    scheduler.advance(0.1);
+    ASSERT_EQ(keyboard.keystrokes.size(), 1);
+    EXPECT_EQ(keyboard.keystrokes[0].keyCode, 9);
+}
+
+TEST_F(AppDelegateTest, PasteFromATrayOpenedPanelIgnoresThisApplicationAsTarget)
+{
+    AppDelegate &app = launched();
+    app.statusBar()->toggleFromStatusItem();
+    // The panel holds the focus: the frontmost application is this process.
+    workspace.frontmost
+        = platform::RunningApplication {QStringLiteral("korvalt"), QCoreApplication::applicationPid(), 5};
+
+    app.paste(ClipboardItem::makeText(QStringLiteral("no target")));
+    scheduler.advance(0.05);
+    EXPECT_TRUE(workspace.activations.isEmpty());
+    scheduler.advance(0.12);
+    EXPECT_EQ(keyboard.keystrokes.size(), 1);
+}
+
+TEST_F(AppDelegateTest, PasteFromATrayOpenedPanelTargetsTheFrontmostOtherApplication)
+{
+    AppDelegate &app = launched();
+    app.statusBar()->toggleFromStatusItem();
+    workspace.frontmost = editor;
+    app.paste(ClipboardItem::makeText(QStringLiteral("into the editor")));
+    scheduler.advance(0.05);
+    ASSERT_EQ(workspace.activations.size(), 1);
+    EXPECT_EQ(workspace.activations[0], editor);
+}
+
+TEST_F(AppDelegateTest, TogglePanelBeforeLaunchDoesNothing)
+{
+    AppDelegate &app = make();
+    app.togglePanel();
+    EXPECT_EQ(app.statusBar(), nullptr);
+    EXPECT_EQ(app.previousApp(), std::nullopt);
+}
+
+// --- shortcut changes ---------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, UpdateShortcutRegistersAndStoresTheNewCombination)
+{
+    AppDelegate &app = launched();
+    const Shortcut next {40, CarbonModifier::control | CarbonModifier::shift};
+    ASSERT_TRUE(app.updateShortcut(next));
+    EXPECT_EQ(app.shortcut(), next);
+    EXPECT_EQ(AppDelegate::loadShortcut(AppDelegate::globalShortcutKey), next);
+    EXPECT_FALSE(pressHotKey(AppDelegate::defaultShortcut));
+    EXPECT_TRUE(pressHotKey(next));
+    EXPECT_TRUE(app.statusBar()->isPanelVisible());
+}
+
+TEST_F(AppDelegateTest, RefusedShortcutRollsBackToTheOldHotKey)
+{
+    AppDelegate &app = launched();
+    const Shortcut taken {40, CarbonModifier::control};
+    hotKeys.takeByOtherClient(taken.keyCode, taken.modifiers);
+
+    EXPECT_FALSE(app.updateShortcut(taken));
+    EXPECT_EQ(app.shortcut(), AppDelegate::defaultShortcut);
+    EXPECT_FALSE(QSettings().contains(AppDelegate::globalShortcutKey));
+    // The old combination opens the panel again.
+    EXPECT_TRUE(pressHotKey(AppDelegate::defaultShortcut));
+    EXPECT_TRUE(app.statusBar()->isPanelVisible());
+}
+
+TEST_F(AppDelegateTest, CutShortcutAndFlagReachTheInterceptorAndTheSettings)
+{
+    AppDelegate &app = launched();
+    const Shortcut cut {7, CarbonModifier::command | CarbonModifier::shift};
+    app.updateCutShortcut(cut);
+    EXPECT_EQ(AppDelegate::loadShortcut(AppDelegate::cutShortcutKey), cut);
+    EXPECT_EQ(app.hotkeyCoordinator().cutInterceptor()->shortcut(), cut);
+
+    app.setGlobalCutEnabled(false);
+    EXPECT_FALSE(app.hotkeyCoordinator().cutInterceptor()->isRunning());
+    EXPECT_FALSE(QSettings().value(AppDelegate::globalCutEnabledKey).toBool());
+    app.setGlobalCutEnabled(true);
+    EXPECT_TRUE(app.hotkeyCoordinator().cutInterceptor()->isRunning());
+}
+
+// --- Input Monitoring alert -------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, TapFailureTurnsTheCutFeatureOffAndExplainsOnce)
+{
+    AppDelegate &app = launched();
+    postTapFailure(Notifications::cgEventTapRevoked);
+    postTapFailure(Notifications::cgEventTapCreationFailed);
+
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, localized(QStringLiteral("permission.inputMonitoring.title")));
+    EXPECT_EQ(alerts[0].informativeText, localized(QStringLiteral("permission.inputMonitoring.message")));
+    EXPECT_EQ(alerts[0].firstButton, localized(QStringLiteral("permission.openSettings")));
+    EXPECT_EQ(alerts[0].secondButton, localized(QStringLiteral("ok")));
+    EXPECT_FALSE(app.globalCutEnabled());
+    EXPECT_FALSE(app.hotkeyCoordinator().cutInterceptor()->isRunning());
+    EXPECT_TRUE(openedURLs.empty());
+
+    // Off across launches, too.
+    delegate.reset();
+    EXPECT_FALSE(make().globalCutEnabled());
+}
+
+TEST_F(AppDelegateTest, AlertGuardLastsTwoSecondsAfterTheAlertCloses)
+{
+    AppDelegate &app = launched();
+    postTapFailure(Notifications::cgEventTapRevoked);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(app.permissionAlertShown());
+
+    scheduler.advance(1.99);
+    postTapFailure(Notifications::cgEventTapRevoked);
+    EXPECT_EQ(alerts.size(), 1u);
+
+    scheduler.advance(0.01);
+    EXPECT_FALSE(app.permissionAlertShown());
+    postTapFailure(Notifications::cgEventTapRevoked);
+    EXPECT_EQ(alerts.size(), 2u);
+}
+
+TEST_F(AppDelegateTest, OpenSettingsButtonOpensTheInputMonitoringPane)
+{
+    alertChoosesFirstButton = true;
+    launched();
+    postTapFailure(Notifications::cgEventTapCreationFailed);
+    ASSERT_EQ(openedURLs.size(), 1u);
+    EXPECT_EQ(openedURLs[0], QUrl(AppDelegate::inputMonitoringSettingsURL));
+}
+
+TEST_F(AppDelegateTest, TapFailuresBeforeLaunchAreNotObserved)
+{
+    make();
+    postTapFailure(Notifications::cgEventTapRevoked);
+    EXPECT_TRUE(alerts.empty());
+}
+
+} // namespace
