@@ -127,6 +127,8 @@ struct StoredShortcutCase {
     const char *name;
     QVariant stored; // invalid: absent
     bool expectDefault;
+
+    friend void PrintTo(const StoredShortcutCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class StoredShortcutTest : public AppDelegateTest, public ::testing::WithParamInterface<StoredShortcutCase> { };
@@ -164,6 +166,8 @@ struct StoredCutFlagCase {
     const char *name;
     QVariant stored;
     bool expected;
+
+    friend void PrintTo(const StoredCutFlagCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class StoredCutFlagTest : public AppDelegateTest, public ::testing::WithParamInterface<StoredCutFlagCase> { };
@@ -287,6 +291,8 @@ struct ResetArgumentCase {
     const char *name;
     QStringList arguments;
     bool resets;
+
+    friend void PrintTo(const ResetArgumentCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class ResetOnboardingTest : public AppDelegateTest, public ::testing::WithParamInterface<ResetArgumentCase> { };
