@@ -3,7 +3,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#include <QtEndian>
 
 namespace korvalt {
 
@@ -26,19 +29,31 @@ qsizetype base64Size(qsizetype bytes)
     return (bytes + 2) / 3 * 4;
 }
 
+// Every 12-bit group maps to its two Base64 characters, so three input bytes take two lookups.
+struct Base64PairTable {
+    std::array<char, 2 * 4096> pairs {};
+    constexpr Base64PairTable()
+    {
+        for (unsigned v = 0; v < 4096; ++v) {
+            pairs[2 * v] = base64Alphabet[v >> 6];
+            pairs[2 * v + 1] = base64Alphabet[v & 63];
+        }
+    }
+};
+constexpr Base64PairTable base64Pairs;
+
 void appendBase64(QByteArray &out, const QByteArray &bytes)
 {
     const qsizetype start = out.size();
     out.resize(start + base64Size(bytes.size()));
     char *dst = out.data() + start;
     const auto *src = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const char *const pairs = base64Pairs.pairs.data();
     const qsizetype whole = bytes.size() / 3 * 3;
-    for (qsizetype i = 0; i < whole; i += 3) {
+    for (qsizetype i = 0; i < whole; i += 3, dst += 4) {
         const unsigned v = unsigned(src[i]) << 16 | unsigned(src[i + 1]) << 8 | src[i + 2];
-        *dst++ = base64Alphabet[v >> 18];
-        *dst++ = base64Alphabet[(v >> 12) & 63];
-        *dst++ = base64Alphabet[(v >> 6) & 63];
-        *dst++ = base64Alphabet[v & 63];
+        std::memcpy(dst, pairs + 2 * (v >> 12), 2);
+        std::memcpy(dst + 2, pairs + 2 * (v & 0xFFF), 2);
     }
     const qsizetype rest = bytes.size() - whole;
     if (rest == 0)
@@ -185,17 +200,25 @@ bool appendItem(QByteArray &out, const ClipboardItem &item)
 
 // ---- reading ----
 
-struct Base64Table {
-    std::array<unsigned char, 256> values {};
-    constexpr Base64Table()
+// One table per position in a quad, each holding the character's six bits already shifted into
+// place; characters outside the alphabet carry a bit above the 24 a quad fills.
+constexpr std::uint32_t base64Invalid = 1u << 24;
+struct Base64Tables {
+    std::array<std::array<std::uint32_t, 256>, 4> shifted {};
+    constexpr Base64Tables()
     {
-        for (auto &v : values)
-            v = 0xFF;
-        for (unsigned char i = 0; i < 64; ++i)
-            values[static_cast<unsigned char>(base64Alphabet[i])] = i;
+        for (auto &table : shifted) {
+            for (auto &v : table)
+                v = base64Invalid;
+        }
+        for (unsigned i = 0; i < 64; ++i) {
+            const auto c = static_cast<unsigned char>(base64Alphabet[i]);
+            for (unsigned position = 0; position < 4; ++position)
+                shifted[position][c] = i << (18 - 6 * position);
+        }
     }
 };
-constexpr Base64Table base64Table;
+constexpr Base64Tables base64Tables;
 
 // Standard alphabet, "=" padding required, nothing else tolerated.
 std::optional<QByteArray> decodeBase64(QByteArrayView in)
@@ -209,23 +232,21 @@ std::optional<QByteArray> decodeBase64(QByteArrayView in)
     const int padding = src[n - 1] == '=' ? (src[n - 2] == '=' ? 2 : 1) : 0;
     QByteArray out(n / 4 * 3 - padding, Qt::Uninitialized);
     auto *dst = reinterpret_cast<unsigned char *>(out.data());
-    const auto &t = base64Table.values;
+    const auto &[t0, t1, t2, t3] = base64Tables.shifted;
     const qsizetype lastQuad = n - 4;
-    for (qsizetype i = 0; i < lastQuad; i += 4) {
-        const unsigned a = t[src[i]], b = t[src[i + 1]], c = t[src[i + 2]], d = t[src[i + 3]];
-        if ((a | b | c | d) & 0x80)
-            return std::nullopt;
-        const unsigned v = a << 18 | b << 12 | c << 6 | d;
-        *dst++ = static_cast<unsigned char>(v >> 16);
-        *dst++ = static_cast<unsigned char>(v >> 8);
-        *dst++ = static_cast<unsigned char>(v);
+    std::uint32_t invalid = 0;
+    // Every quad but the last is followed by at least one more output byte, so each may store
+    // four bytes and let the next quad overwrite the fourth.
+    for (qsizetype i = 0; i < lastQuad; i += 4, dst += 3) {
+        const std::uint32_t v = t0[src[i]] | t1[src[i + 1]] | t2[src[i + 2]] | t3[src[i + 3]];
+        invalid |= v;
+        const std::uint32_t bigEndian = qToBigEndian(v << 8);
+        std::memcpy(dst, &bigEndian, 4);
     }
-    const unsigned a = t[src[lastQuad]], b = t[src[lastQuad + 1]];
-    const unsigned c = padding == 2 ? 0 : t[src[lastQuad + 2]];
-    const unsigned d = padding >= 1 ? 0 : t[src[lastQuad + 3]];
-    if ((a | b | c | d) & 0x80)
+    const std::uint32_t v = t0[src[lastQuad]] | t1[src[lastQuad + 1]] | (padding == 2 ? 0 : t2[src[lastQuad + 2]])
+        | (padding >= 1 ? 0 : t3[src[lastQuad + 3]]);
+    if ((invalid | v) & base64Invalid)
         return std::nullopt;
-    const unsigned v = a << 18 | b << 12 | c << 6 | d;
     *dst++ = static_cast<unsigned char>(v >> 16);
     if (padding < 2)
         *dst++ = static_cast<unsigned char>(v >> 8);
