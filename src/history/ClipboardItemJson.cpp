@@ -1,11 +1,13 @@
 #include "history/ClipboardItemJson.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include <QStringEncoder>
 #include <QtEndian>
 
 namespace korvalt {
@@ -65,64 +67,65 @@ void appendBase64(QByteArray &out, const QByteArray &bytes)
     *dst = '=';
 }
 
-// True when one of the eight bytes needs an escape: a quote, a backslash or a control character.
-bool wordNeedsEscape(const char *p)
+bool needsEscape(char16_t c)
 {
-    constexpr quint64 ones = 0x0101010101010101;
-    constexpr quint64 highs = 0x8080808080808080;
-    quint64 word;
-    std::memcpy(&word, p, sizeof word);
-    const auto hasZeroByte = [](quint64 v) { return (v - ones) & ~v & highs; };
-    const quint64 below0x20 = (word - ones * 0x20) & ~word & highs;
-    return below0x20 | hasZeroByte(word ^ (ones * '"')) | hasZeroByte(word ^ (ones * '\\'));
+    return c < 0x20 || c == '"' || c == '\\';
 }
 
-void appendJsonString(QByteArray &out, const QString &text)
+char *writeEscape(char *dst, char16_t c)
 {
-    const QByteArray utf8 = text.toUtf8();
-    out += '"';
-    const char *run = utf8.constData();
-    const char *const end = run + utf8.size();
-    for (const char *p = run; p != end; ++p) {
-        while (end - p >= 8 && !wordNeedsEscape(p))
-            p += 8;
-        if (p == end)
-            break;
-        const auto c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
-        out.append(run, p - run);
-        run = p + 1;
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            out += "\\u00";
-            out += hexDigits[c >> 4];
-            out += hexDigits[c & 15];
-        }
+    const auto twoCharacters = [&](char second) {
+        *dst++ = '\\';
+        *dst++ = second;
+        return dst;
+    };
+    switch (c) {
+    case '"':
+        return twoCharacters('"');
+    case '\\':
+        return twoCharacters('\\');
+    case '\b':
+        return twoCharacters('b');
+    case '\f':
+        return twoCharacters('f');
+    case '\n':
+        return twoCharacters('n');
+    case '\r':
+        return twoCharacters('r');
+    case '\t':
+        return twoCharacters('t');
+    default:
+        std::memcpy(dst, "\\u00", 4);
+        dst[4] = hexDigits[c >> 4];
+        dst[5] = hexDigits[c & 15];
+        return dst + 6;
     }
-    out.append(run, end - run);
-    out += '"';
+}
+
+// Converts straight from UTF-16 into the output, run by run between the characters that need an
+// escape; those are ASCII, so a run never splits a surrogate pair.
+void appendJsonString(QByteArray &out, QStringView text)
+{
+    const char16_t *const begin = text.utf16();
+    const char16_t *const end = begin + text.size();
+    const auto escapes = std::count_if(begin, end, needsEscape);
+    // UTF-8 takes at most three bytes per UTF-16 unit; an escape at most six instead of one.
+    const qsizetype start = out.size();
+    out.resize(start + 2 + 3 * text.size() + 5 * escapes);
+    char *dst = out.data() + start;
+    *dst++ = '"';
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const char16_t *run = begin;
+    for (const char16_t *p = begin; escapes > 0 && p != end; ++p) {
+        if (!needsEscape(*p))
+            continue;
+        dst = utf8.appendToBuffer(dst, QStringView(run, p));
+        dst = writeEscape(dst, *p);
+        run = p + 1;
+    }
+    dst = utf8.appendToBuffer(dst, QStringView(run, end));
+    *dst++ = '"';
+    out.truncate(dst - out.constData());
 }
 
 void appendUuid(QByteArray &out, const QUuid &id)
