@@ -401,9 +401,10 @@ private:
             m_p = quote + 1;
             return true;
         }
+        // A backslash takes the next byte with it, unless the input ends right after it.
         while (m_p != m_end && *m_p != '"')
-            m_p += *m_p == '\\' ? 2 : 1;
-        if (m_p >= m_end)
+            m_p += *m_p == '\\' && m_end - m_p >= 2 ? 2 : 1;
+        if (m_p == m_end)
             return fail("unterminated string");
         token = {QByteArrayView(start, m_p - start), true};
         ++m_p;
