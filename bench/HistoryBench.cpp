@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <random>
 
 namespace korvalt {
@@ -94,24 +95,31 @@ void load(benchmark::State &state, Mix mix)
         writer.saveNow();
     }
     for (auto _ : state) {
-        Store store(fixture.path());
-        if (store.items().size() != entries)
+        std::optional<Store> store(fixture.path());
+        if (store->items().size() != entries)
             state.SkipWithError("the history did not load");
-        benchmark::DoNotOptimize(store.items());
+        // Freeing the entries is not part of loading them.
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
     }
 }
 
-// One capture into a full history; the list is restored outside the timing.
+// One capture into a full history: the oldest entry leaves, so the history stays full. Locked
+// captures keep a locked history locked.
 void add(benchmark::State &state, Mix mix)
 {
     Fixture fixture;
     Store store(fixture.path());
-    const QList<ClipboardItem> full = history(mix);
+    store.replaceAll(history(mix));
     std::mt19937 random(7);
     for (auto _ : state) {
         state.PauseTiming();
-        store.replaceAll(full);
-        const ClipboardItem capture = ClipboardItem::makeText(randomText(random, textSize));
+        ClipboardItem capture = ClipboardItem::makeText(randomText(random, textSize));
+        if (mix == Mix::lockedTexts) {
+            capture.locked = true;
+            capture.encryptContents();
+        }
         state.ResumeTiming();
         store.add(capture);
     }

@@ -128,30 +128,61 @@ void appendJsonString(QByteArray &out, QStringView text)
     out.truncate(dst - out.constData());
 }
 
-void appendUuid(QByteArray &out, const QUuid &id)
+template<std::size_t n> char *put(char *p, const char (&literal)[n])
 {
-    const QByteArray bytes = id.toRfc4122();
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            out += '-';
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        out += hexDigits[b >> 4];
-        out += hexDigits[b & 15];
-    }
+    std::memcpy(p, literal, n - 1);
+    return p + n - 1;
 }
 
-void appendDate(QByteArray &out, const QDateTime &date)
+char *put(char *p, QByteArrayView bytes)
+{
+    std::memcpy(p, bytes.data(), std::size_t(bytes.size()));
+    return p + bytes.size();
+}
+
+char *putHex(char *p, quint64 value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        p[i] = hexDigits[value & 15];
+    return p + digits;
+}
+
+// The 36-character upper-case form, bytes in RFC 4122 order.
+char *putUuid(char *p, const QUuid &id)
+{
+    p = putHex(p, id.data1, 8);
+    *p++ = '-';
+    p = putHex(p, id.data2, 4);
+    *p++ = '-';
+    p = putHex(p, id.data3, 4);
+    *p++ = '-';
+    p = putHex(p, quint64(id.data4[0]) << 8 | id.data4[1], 4);
+    *p++ = '-';
+    for (int i = 2; i < 8; ++i)
+        p = putHex(p, id.data4[i], 2);
+    return p;
+}
+
+char *putDate(char *p, char *end, const QDateTime &date)
 {
     const double seconds = double(date.toMSecsSinceEpoch() - referenceDateMSecs) / 1000.0;
-    std::array<char, 32> buffer {};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), seconds);
-    out.append(buffer.data(), result.ptr - buffer.data());
+    return std::to_chars(p, end, seconds).ptr;
 }
 
-void appendBool(QByteArray &out, const char *key, bool value)
+char *putBool(char *p, bool value)
 {
-    out += key;
-    out += value ? "true" : "false";
+    return value ? put(p, "true") : put(p, "false");
+}
+
+const QByteArray &kindValue(ClipboardItem::Kind kind)
+{
+    static const std::array<QByteArray, allKinds.size()> values = [] {
+        std::array<QByteArray, allKinds.size()> names;
+        for (const ClipboardItem::Kind each : allKinds)
+            names[std::size_t(each)] = rawValue(each).toLatin1();
+        return names;
+    }();
+    return values[std::size_t(kind)];
 }
 
 void appendBytes(QByteArray &out, const char *key, const std::optional<QByteArray> &bytes)
@@ -175,15 +206,20 @@ bool appendItem(QByteArray &out, const ClipboardItem &item)
 {
     if (!item.date.isValid())
         return false;
-    out += "{\"id\":\"";
-    appendUuid(out, item.id);
-    out += "\",\"date\":";
-    appendDate(out, item.date);
-    out += ",\"kind\":\"";
-    out += rawValue(item.kind).toLatin1();
-    out += '"';
-    appendBool(out, ",\"pinned\":", item.pinned);
-    appendBool(out, ",\"locked\":", item.locked);
+    // The fixed members go through a small buffer: one append instead of a dozen.
+    std::array<char, 160> head;
+    char *const end = head.data() + head.size();
+    char *p = put(head.data(), "{\"id\":\"");
+    p = putUuid(p, item.id);
+    p = put(p, "\",\"date\":");
+    p = putDate(p, end, item.date);
+    p = put(p, ",\"kind\":\"");
+    p = put(p, kindValue(item.kind));
+    p = put(p, "\",\"pinned\":");
+    p = putBool(p, item.pinned);
+    p = put(p, ",\"locked\":");
+    p = putBool(p, item.locked);
+    out.append(head.data(), p - head.data());
     if (item._text) {
         out += ",\"text\":";
         appendJsonString(out, *item._text);
@@ -196,8 +232,7 @@ bool appendItem(QByteArray &out, const ClipboardItem &item)
     appendBytes(out, ",\"encryptedText\":", item.encryptedText);
     appendBytes(out, ",\"encryptedImageData\":", item.encryptedImageData);
     appendBytes(out, ",\"encryptedFileURL\":", item.encryptedFileURL);
-    appendBool(out, ",\"isEncrypted\":", item.isEncrypted);
-    out += '}';
+    out += item.isEncrypted ? ",\"isEncrypted\":true}" : ",\"isEncrypted\":false}";
     return true;
 }
 
@@ -781,20 +816,28 @@ std::optional<QByteArray> encodeItem(const ClipboardItem &item)
 
 std::optional<QByteArray> encodeItems(const QList<ClipboardItem> &items)
 {
+    QByteArray out;
+    if (!encodeItems(items, out))
+        return std::nullopt;
+    return out;
+}
+
+bool encodeItems(const QList<ClipboardItem> &items, QByteArray &out)
+{
     qsizetype size = 2;
     for (const ClipboardItem &item : items)
         size += estimatedSize(item) + 1;
-    QByteArray out;
+    out.resize(0);
     out.reserve(size);
     out += '[';
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (i > 0)
             out += ',';
         if (!appendItem(out, items[i]))
-            return std::nullopt;
+            return false;
     }
     out += ']';
-    return out;
+    return true;
 }
 
 DecodedItems decodeItems(QByteArrayView json)
