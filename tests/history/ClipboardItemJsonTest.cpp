@@ -50,6 +50,14 @@ TEST_P(EntryEncoding, WritesTheFixtureAndReadsItBack)
     EXPECT_EQ(decodeItem(GetParam().json, &error), item) << qPrintable(error);
 }
 
+// Clipboard text can hold a lone surrogate; the file gets valid UTF-8 with the replacement character.
+TEST(EntryEncodingOfBrokenText, LoneSurrogatesBecomeReplacementCharacters)
+{
+    ClipboardItem item = fixtureEntry();
+    item._text = QString(QChar(0xD800)) + QStringLiteral("a\"") + QChar(0xDC00);
+    EXPECT_EQ(encodeItem(item), head("text") + R"(,"text":"�a\"�","isEncrypted":false})");
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, EntryEncoding,
     ::testing::Values(EncodeCase {"PlainTextLeavesSealedFieldsOut",
                           [] {
