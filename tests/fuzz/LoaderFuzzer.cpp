@@ -25,8 +25,8 @@ struct Environment {
     Environment()
     {
         QLoggingCategory::setFilterRules(QStringLiteral(KORVALT_APP_ID ".*=false"));
-        keychain.add(EncryptionManager::shared().keychainService, EncryptionManager::shared().keychainAccount,
-            fixedKey);
+        keychain.add(
+            EncryptionManager::shared().keychainService, EncryptionManager::shared().keychainAccount, fixedKey);
         EncryptionManager::shared().setKeychain(&keychain);
         // A memory-backed folder where there is one: every input is written and read back.
         const QString shm = QStringLiteral("/dev/shm");
