@@ -17,6 +17,11 @@ korvalt_lint_packages=(
     clang-format-14 clang-tidy-14
 )
 
+# The loader fuzz target (scripts/fuzz): libFuzzer and the sanitizer runtimes come with clang.
+korvalt_fuzz_packages=(
+    clang-14 libclang-rt-14-dev
+)
+
 korvalt_as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }

@@ -1,9 +1,14 @@
 #include "history/ClipboardItemJson.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#include <QStringEncoder>
+#include <QtEndian>
 
 namespace korvalt {
 
@@ -26,19 +31,31 @@ qsizetype base64Size(qsizetype bytes)
     return (bytes + 2) / 3 * 4;
 }
 
+// Every 12-bit group maps to its two Base64 characters, so three input bytes take two lookups.
+struct Base64PairTable {
+    std::array<char, 2 * 4096> pairs {};
+    constexpr Base64PairTable()
+    {
+        for (unsigned v = 0; v < 4096; ++v) {
+            pairs[2 * v] = base64Alphabet[v >> 6];
+            pairs[2 * v + 1] = base64Alphabet[v & 63];
+        }
+    }
+};
+constexpr Base64PairTable base64Pairs;
+
 void appendBase64(QByteArray &out, const QByteArray &bytes)
 {
     const qsizetype start = out.size();
     out.resize(start + base64Size(bytes.size()));
     char *dst = out.data() + start;
     const auto *src = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const char *const pairs = base64Pairs.pairs.data();
     const qsizetype whole = bytes.size() / 3 * 3;
-    for (qsizetype i = 0; i < whole; i += 3) {
+    for (qsizetype i = 0; i < whole; i += 3, dst += 4) {
         const unsigned v = unsigned(src[i]) << 16 | unsigned(src[i + 1]) << 8 | src[i + 2];
-        *dst++ = base64Alphabet[v >> 18];
-        *dst++ = base64Alphabet[(v >> 12) & 63];
-        *dst++ = base64Alphabet[(v >> 6) & 63];
-        *dst++ = base64Alphabet[v & 63];
+        std::memcpy(dst, pairs + 2 * (v >> 12), 2);
+        std::memcpy(dst + 2, pairs + 2 * (v & 0xFFF), 2);
     }
     const qsizetype rest = bytes.size() - whole;
     if (rest == 0)
@@ -50,90 +67,122 @@ void appendBase64(QByteArray &out, const QByteArray &bytes)
     *dst = '=';
 }
 
-// True when one of the eight bytes needs an escape: a quote, a backslash or a control character.
-bool wordNeedsEscape(const char *p)
+bool needsEscape(char16_t c)
 {
-    constexpr quint64 ones = 0x0101010101010101;
-    constexpr quint64 highs = 0x8080808080808080;
-    quint64 word;
-    std::memcpy(&word, p, sizeof word);
-    const auto hasZeroByte = [](quint64 v) { return (v - ones) & ~v & highs; };
-    const quint64 below0x20 = (word - ones * 0x20) & ~word & highs;
-    return below0x20 | hasZeroByte(word ^ (ones * '"')) | hasZeroByte(word ^ (ones * '\\'));
+    return c < 0x20 || c == '"' || c == '\\';
 }
 
-void appendJsonString(QByteArray &out, const QString &text)
+char *writeEscape(char *dst, char16_t c)
 {
-    const QByteArray utf8 = text.toUtf8();
-    out += '"';
-    const char *run = utf8.constData();
-    const char *const end = run + utf8.size();
-    for (const char *p = run; p != end; ++p) {
-        while (end - p >= 8 && !wordNeedsEscape(p))
-            p += 8;
-        if (p == end)
-            break;
-        const auto c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c != '"' && c != '\\')
+    const auto twoCharacters = [&](char second) {
+        *dst++ = '\\';
+        *dst++ = second;
+        return dst;
+    };
+    switch (c) {
+    case '"':
+        return twoCharacters('"');
+    case '\\':
+        return twoCharacters('\\');
+    case '\b':
+        return twoCharacters('b');
+    case '\f':
+        return twoCharacters('f');
+    case '\n':
+        return twoCharacters('n');
+    case '\r':
+        return twoCharacters('r');
+    case '\t':
+        return twoCharacters('t');
+    default:
+        std::memcpy(dst, "\\u00", 4);
+        dst[4] = hexDigits[c >> 4];
+        dst[5] = hexDigits[c & 15];
+        return dst + 6;
+    }
+}
+
+// Converts straight from UTF-16 into the output, run by run between the characters that need an
+// escape; those are ASCII, so a run never splits a surrogate pair.
+void appendJsonString(QByteArray &out, QStringView text)
+{
+    const char16_t *const begin = text.utf16();
+    const char16_t *const end = begin + text.size();
+    const auto escapes = std::count_if(begin, end, needsEscape);
+    // UTF-8 takes at most three bytes per UTF-16 unit; an escape at most six instead of one.
+    const qsizetype start = out.size();
+    out.resize(start + 2 + 3 * text.size() + 5 * escapes);
+    char *dst = out.data() + start;
+    *dst++ = '"';
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const char16_t *run = begin;
+    for (const char16_t *p = begin; escapes > 0 && p != end; ++p) {
+        if (!needsEscape(*p))
             continue;
-        out.append(run, p - run);
+        dst = utf8.appendToBuffer(dst, QStringView(run, p));
+        dst = writeEscape(dst, *p);
         run = p + 1;
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            out += "\\u00";
-            out += hexDigits[c >> 4];
-            out += hexDigits[c & 15];
-        }
     }
-    out.append(run, end - run);
-    out += '"';
+    dst = utf8.appendToBuffer(dst, QStringView(run, end));
+    *dst++ = '"';
+    out.truncate(dst - out.constData());
 }
 
-void appendUuid(QByteArray &out, const QUuid &id)
+template<std::size_t n> char *put(char *p, const char (&literal)[n])
 {
-    const QByteArray bytes = id.toRfc4122();
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            out += '-';
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        out += hexDigits[b >> 4];
-        out += hexDigits[b & 15];
-    }
+    std::memcpy(p, literal, n - 1);
+    return p + n - 1;
 }
 
-void appendDate(QByteArray &out, const QDateTime &date)
+char *put(char *p, QByteArrayView bytes)
+{
+    std::memcpy(p, bytes.data(), std::size_t(bytes.size()));
+    return p + bytes.size();
+}
+
+char *putHex(char *p, quint64 value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        p[i] = hexDigits[value & 15];
+    return p + digits;
+}
+
+// The 36-character upper-case form, bytes in RFC 4122 order.
+char *putUuid(char *p, const QUuid &id)
+{
+    p = putHex(p, id.data1, 8);
+    *p++ = '-';
+    p = putHex(p, id.data2, 4);
+    *p++ = '-';
+    p = putHex(p, id.data3, 4);
+    *p++ = '-';
+    p = putHex(p, quint64(id.data4[0]) << 8 | id.data4[1], 4);
+    *p++ = '-';
+    for (int i = 2; i < 8; ++i)
+        p = putHex(p, id.data4[i], 2);
+    return p;
+}
+
+char *putDate(char *p, char *end, const QDateTime &date)
 {
     const double seconds = double(date.toMSecsSinceEpoch() - referenceDateMSecs) / 1000.0;
-    std::array<char, 32> buffer {};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), seconds);
-    out.append(buffer.data(), result.ptr - buffer.data());
+    return std::to_chars(p, end, seconds).ptr;
 }
 
-void appendBool(QByteArray &out, const char *key, bool value)
+char *putBool(char *p, bool value)
 {
-    out += key;
-    out += value ? "true" : "false";
+    return value ? put(p, "true") : put(p, "false");
+}
+
+const QByteArray &kindValue(ClipboardItem::Kind kind)
+{
+    static const std::array<QByteArray, allKinds.size()> values = [] {
+        std::array<QByteArray, allKinds.size()> names;
+        for (const ClipboardItem::Kind each : allKinds)
+            names[std::size_t(each)] = rawValue(each).toLatin1();
+        return names;
+    }();
+    return values[std::size_t(kind)];
 }
 
 void appendBytes(QByteArray &out, const char *key, const std::optional<QByteArray> &bytes)
@@ -157,15 +206,20 @@ bool appendItem(QByteArray &out, const ClipboardItem &item)
 {
     if (!item.date.isValid())
         return false;
-    out += "{\"id\":\"";
-    appendUuid(out, item.id);
-    out += "\",\"date\":";
-    appendDate(out, item.date);
-    out += ",\"kind\":\"";
-    out += rawValue(item.kind).toLatin1();
-    out += '"';
-    appendBool(out, ",\"pinned\":", item.pinned);
-    appendBool(out, ",\"locked\":", item.locked);
+    // The fixed members go through a small buffer: one append instead of a dozen.
+    std::array<char, 160> head;
+    char *const end = head.data() + head.size();
+    char *p = put(head.data(), "{\"id\":\"");
+    p = putUuid(p, item.id);
+    p = put(p, "\",\"date\":");
+    p = putDate(p, end, item.date);
+    p = put(p, ",\"kind\":\"");
+    p = put(p, kindValue(item.kind));
+    p = put(p, "\",\"pinned\":");
+    p = putBool(p, item.pinned);
+    p = put(p, ",\"locked\":");
+    p = putBool(p, item.locked);
+    out.append(head.data(), p - head.data());
     if (item._text) {
         out += ",\"text\":";
         appendJsonString(out, *item._text);
@@ -178,24 +232,31 @@ bool appendItem(QByteArray &out, const ClipboardItem &item)
     appendBytes(out, ",\"encryptedText\":", item.encryptedText);
     appendBytes(out, ",\"encryptedImageData\":", item.encryptedImageData);
     appendBytes(out, ",\"encryptedFileURL\":", item.encryptedFileURL);
-    appendBool(out, ",\"isEncrypted\":", item.isEncrypted);
-    out += '}';
+    out += item.isEncrypted ? ",\"isEncrypted\":true}" : ",\"isEncrypted\":false}";
     return true;
 }
 
 // ---- reading ----
 
-struct Base64Table {
-    std::array<unsigned char, 256> values {};
-    constexpr Base64Table()
+// One table per position in a quad, each holding the character's six bits already shifted into
+// place; characters outside the alphabet carry a bit above the 24 a quad fills.
+constexpr std::uint32_t base64Invalid = 1u << 24;
+struct Base64Tables {
+    std::array<std::array<std::uint32_t, 256>, 4> shifted {};
+    constexpr Base64Tables()
     {
-        for (auto &v : values)
-            v = 0xFF;
-        for (unsigned char i = 0; i < 64; ++i)
-            values[static_cast<unsigned char>(base64Alphabet[i])] = i;
+        for (auto &table : shifted) {
+            for (auto &v : table)
+                v = base64Invalid;
+        }
+        for (unsigned i = 0; i < 64; ++i) {
+            const auto c = static_cast<unsigned char>(base64Alphabet[i]);
+            for (unsigned position = 0; position < 4; ++position)
+                shifted[position][c] = i << (18 - 6 * position);
+        }
     }
 };
-constexpr Base64Table base64Table;
+constexpr Base64Tables base64Tables;
 
 // Standard alphabet, "=" padding required, nothing else tolerated.
 std::optional<QByteArray> decodeBase64(QByteArrayView in)
@@ -209,23 +270,21 @@ std::optional<QByteArray> decodeBase64(QByteArrayView in)
     const int padding = src[n - 1] == '=' ? (src[n - 2] == '=' ? 2 : 1) : 0;
     QByteArray out(n / 4 * 3 - padding, Qt::Uninitialized);
     auto *dst = reinterpret_cast<unsigned char *>(out.data());
-    const auto &t = base64Table.values;
+    const auto &[t0, t1, t2, t3] = base64Tables.shifted;
     const qsizetype lastQuad = n - 4;
-    for (qsizetype i = 0; i < lastQuad; i += 4) {
-        const unsigned a = t[src[i]], b = t[src[i + 1]], c = t[src[i + 2]], d = t[src[i + 3]];
-        if ((a | b | c | d) & 0x80)
-            return std::nullopt;
-        const unsigned v = a << 18 | b << 12 | c << 6 | d;
-        *dst++ = static_cast<unsigned char>(v >> 16);
-        *dst++ = static_cast<unsigned char>(v >> 8);
-        *dst++ = static_cast<unsigned char>(v);
+    std::uint32_t invalid = 0;
+    // Every quad but the last is followed by at least one more output byte, so each may store
+    // four bytes and let the next quad overwrite the fourth.
+    for (qsizetype i = 0; i < lastQuad; i += 4, dst += 3) {
+        const std::uint32_t v = t0[src[i]] | t1[src[i + 1]] | t2[src[i + 2]] | t3[src[i + 3]];
+        invalid |= v;
+        const std::uint32_t bigEndian = qToBigEndian(v << 8);
+        std::memcpy(dst, &bigEndian, 4);
     }
-    const unsigned a = t[src[lastQuad]], b = t[src[lastQuad + 1]];
-    const unsigned c = padding == 2 ? 0 : t[src[lastQuad + 2]];
-    const unsigned d = padding >= 1 ? 0 : t[src[lastQuad + 3]];
-    if ((a | b | c | d) & 0x80)
+    const std::uint32_t v = t0[src[lastQuad]] | t1[src[lastQuad + 1]] | (padding == 2 ? 0 : t2[src[lastQuad + 2]])
+        | (padding >= 1 ? 0 : t3[src[lastQuad + 3]]);
+    if ((invalid | v) & base64Invalid)
         return std::nullopt;
-    const unsigned v = a << 18 | b << 12 | c << 6 | d;
     *dst++ = static_cast<unsigned char>(v >> 16);
     if (padding < 2)
         *dst++ = static_cast<unsigned char>(v >> 8);
@@ -377,9 +436,10 @@ private:
             m_p = quote + 1;
             return true;
         }
+        // A backslash takes the next byte with it, unless the input ends right after it.
         while (m_p != m_end && *m_p != '"')
-            m_p += *m_p == '\\' ? 2 : 1;
-        if (m_p >= m_end)
+            m_p += *m_p == '\\' && m_end - m_p >= 2 ? 2 : 1;
+        if (m_p == m_end)
             return fail("unterminated string");
         token = {QByteArrayView(start, m_p - start), true};
         ++m_p;
@@ -756,20 +816,28 @@ std::optional<QByteArray> encodeItem(const ClipboardItem &item)
 
 std::optional<QByteArray> encodeItems(const QList<ClipboardItem> &items)
 {
+    QByteArray out;
+    if (!encodeItems(items, out))
+        return std::nullopt;
+    return out;
+}
+
+bool encodeItems(const QList<ClipboardItem> &items, QByteArray &out)
+{
     qsizetype size = 2;
     for (const ClipboardItem &item : items)
         size += estimatedSize(item) + 1;
-    QByteArray out;
+    out.resize(0);
     out.reserve(size);
     out += '[';
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (i > 0)
             out += ',';
         if (!appendItem(out, items[i]))
-            return std::nullopt;
+            return false;
     }
     out += ']';
-    return out;
+    return true;
 }
 
 DecodedItems decodeItems(QByteArrayView json)

@@ -4,6 +4,26 @@
 
 namespace korvalt {
 
+void SaveQueue::WorkItem::cancel()
+{
+    std::function<void()> dropped;
+    std::lock_guard lock(m_mutex);
+    m_cancelled = true;
+    dropped.swap(m_work);
+}
+
+bool SaveQueue::WorkItem::isCancelled() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_cancelled;
+}
+
+std::function<void()> SaveQueue::WorkItem::take()
+{
+    std::lock_guard lock(m_mutex);
+    return m_cancelled ? nullptr : std::exchange(m_work, nullptr);
+}
+
 SaveQueue::SaveQueue(const QString &label, std::shared_ptr<SaveClock> clock)
     : m_clock(std::move(clock))
 {
@@ -79,10 +99,10 @@ void SaveQueue::run()
         }
         std::shared_ptr<WorkItem> item = std::move(first->second);
         m_items.erase(first);
-        if (item->isCancelled())
-            continue;
         lock.unlock();
-        item->m_work();
+        // Released once run, so that a finished write no longer holds its bytes.
+        if (std::function<void()> work = item->take())
+            work();
         lock.lock();
     }
 }

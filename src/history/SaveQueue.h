@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -46,13 +45,18 @@ public:
             : m_work(std::move(work))
         {
         }
-        void cancel() { m_cancelled = true; }
-        bool isCancelled() const { return m_cancelled; }
+        // Drops the work, and the bytes it holds, unless it has already been taken to run.
+        void cancel();
+        bool isCancelled() const;
 
     private:
         friend class SaveQueue;
+        // The work, handed out once; nothing once cancelled.
+        std::function<void()> take();
+
+        mutable std::mutex m_mutex;
         std::function<void()> m_work;
-        std::atomic<bool> m_cancelled = false;
+        bool m_cancelled = false;
     };
 
     SaveQueue(const QString &label, std::shared_ptr<SaveClock> clock);

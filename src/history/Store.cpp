@@ -211,10 +211,9 @@ qsizetype Store::indexOf(const ClipboardItem &item) const
 
 std::optional<Store::DiskImage> Store::diskImage() const
 {
-    const std::optional<QByteArray> json = encodeItems(m_items);
-    if (!json)
+    if (!encodeItems(m_items, m_json))
         return std::nullopt;
-    return sealForDisk(*json);
+    return sealForDisk(m_json);
 }
 
 std::function<void()> Store::writeJob(DiskImage image) const

@@ -81,6 +81,8 @@ private:
     const QString m_url;
     SaveQueue m_saveQueue;
     std::shared_ptr<SaveQueue::WorkItem> m_pendingSave;
+    // Every save encodes into the same buffer, so a large history is not allocated afresh each time.
+    mutable QByteArray m_json;
     // Set when the file exists but could not be read: the first write moves it aside.
     std::shared_ptr<std::atomic<bool>> m_preserveUnreadable = std::make_shared<std::atomic<bool>>(false);
 };

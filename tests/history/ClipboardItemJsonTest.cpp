@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
 using namespace korvalt;
 using Kind = ClipboardItem::Kind;
 
@@ -43,6 +48,14 @@ TEST_P(EntryEncoding, WritesTheFixtureAndReadsItBack)
     EXPECT_EQ(encodeItem(item), GetParam().json);
     QString error;
     EXPECT_EQ(decodeItem(GetParam().json, &error), item) << qPrintable(error);
+}
+
+// Clipboard text can hold a lone surrogate; the file gets valid UTF-8 with the replacement character.
+TEST(EntryEncodingOfBrokenText, LoneSurrogatesBecomeReplacementCharacters)
+{
+    ClipboardItem item = fixtureEntry();
+    item._text = QString(QChar(0xD800)) + QStringLiteral("a\"") + QChar(0xDC00);
+    EXPECT_EQ(encodeItem(item), head("text") + R"(,"text":"�a\"�","isEncrypted":false})");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, EntryEncoding,
@@ -157,11 +170,41 @@ QByteArray deepNesting(int depth)
     return "[" + head("text") + R"(,"isEncrypted":false,"x":)" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}]";
 }
 
+// A copy of the bytes that ends where an inaccessible page begins: reading past the end crashes.
+class GuardedBytes {
+public:
+    explicit GuardedBytes(const QByteArray &bytes)
+    {
+        const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+        const std::size_t dataPages = std::size_t(bytes.size()) / page + 1;
+        m_mapped = (dataPages + 1) * page;
+        m_base
+            = static_cast<char *>(mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (m_base == MAP_FAILED)
+            std::abort();
+        char *const guard = m_base + dataPages * page;
+        mprotect(guard, page, PROT_NONE);
+        m_view = QByteArrayView(guard - bytes.size(), bytes.size());
+        std::memcpy(guard - bytes.size(), bytes.constData(), std::size_t(bytes.size()));
+    }
+    ~GuardedBytes() { munmap(m_base, m_mapped); }
+    GuardedBytes(const GuardedBytes &) = delete;
+    GuardedBytes &operator=(const GuardedBytes &) = delete;
+
+    QByteArrayView view() const { return m_view; }
+
+private:
+    char *m_base = nullptr;
+    std::size_t m_mapped = 0;
+    QByteArrayView m_view;
+};
+
 } // namespace
 
 TEST_P(ArrayDecodingFailure, FailsTheWholeArrayWithADescription)
 {
-    const DecodedItems decoded = decodeItems(GetParam().json);
+    const GuardedBytes input(GetParam().json);
+    const DecodedItems decoded = decodeItems(input.view());
     EXPECT_FALSE(decoded.items);
     EXPECT_TRUE(decoded.error.contains(QLatin1String(GetParam().reason))) << qPrintable(decoded.error);
 }
@@ -212,6 +255,11 @@ INSTANTIATE_TEST_SUITE_P(BadInput, ArrayDecodingFailure,
         DecodeFailure {"TopLevelObject", valid, "expected an array of entries"},
         DecodeFailure {"ArrayOfArrays", "[[" + valid + "]]", "is not an object"},
         DecodeFailure {"Truncated", "[" + valid.left(valid.size() - 9), "unterminated string"},
+        DecodeFailure {"EndsAfterBackslashInText", entryWith(R"("isEncrypted":false,"text":"a\"b\)").chopped(2),
+            "unterminated string"},
+        DecodeFailure {"EndsAfterBackslashInKey", "[" + head("text") + R"(,"is\"\)", "unterminated string"},
+        DecodeFailure {
+            "EndsAfterBackslashInSkippedValue", entryWith(R"("x":[["\"\)").chopped(2), "unterminated string"},
         DecodeFailure {"TrailingComma", "[" + valid + ",]", "is not an object"},
         DecodeFailure {"TrailingGarbage", "[" + valid + "]x", "unexpected data after the array"},
         DecodeFailure {"Empty", "", "expected an array of entries"},

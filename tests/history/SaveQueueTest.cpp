@@ -58,6 +58,24 @@ TEST_F(SaveQueueTest, CancelledWorkNeverRuns)
     EXPECT_TRUE(recorded().empty());
 }
 
+// A save's work holds the whole sealed history: it must not stay in memory once it is no longer needed.
+TEST_F(SaveQueueTest, WorkIsReleasedWhenCancelledAndWhenItHasRun)
+{
+    auto cancelledBytes = std::make_shared<QByteArray>("sealed");
+    auto ranBytes = std::make_shared<QByteArray>("sealed");
+    const std::weak_ptr<QByteArray> cancelled = cancelledBytes, ran = ranBytes;
+    auto cancelledItem = queue.asyncAfter(100ms, [bytes = std::move(cancelledBytes)] {});
+    auto ranItem = queue.asyncAfter(100ms, [bytes = std::move(ranBytes)] {});
+
+    cancelledItem->cancel();
+    EXPECT_TRUE(cancelled.expired()) << "cancelling keeps the bytes until the work's time comes";
+    EXPECT_FALSE(ran.expired());
+
+    clock->advance(100ms);
+    queue.sync([] {});
+    EXPECT_TRUE(ran.expired()) << "work that has run keeps its bytes while its item lives";
+}
+
 TEST_F(SaveQueueTest, SyncWaitsBehindWorkThatIsRunning)
 {
     std::promise<void> started;

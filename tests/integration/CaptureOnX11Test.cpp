@@ -48,6 +48,31 @@ std::unique_ptr<QLineEdit> showWindow(const char *applicationId = nullptr)
 }
 
 // The watcher on its real timer, against the X server's clipboard and window manager.
+// The main scheduler with every delay stretched and the clock slowed by the same factor.
+class SlowedScheduler final : public Scheduler {
+public:
+    explicit SlowedScheduler(double factor)
+        : m_factor(factor)
+    {
+    }
+    QDateTime now() const override
+    {
+        return m_start.addMSecs(qint64(double(m_start.msecsTo(Scheduler::main().now())) / m_factor));
+    }
+    void runAfter(double seconds, Task task) override
+    {
+        Scheduler::main().runAfter(seconds * m_factor, std::move(task));
+    }
+    std::unique_ptr<RepeatingTimer> runEvery(double seconds, Task task) override
+    {
+        return Scheduler::main().runEvery(seconds * m_factor, std::move(task));
+    }
+
+private:
+    double m_factor;
+    QDateTime m_start = Scheduler::main().now();
+};
+
 class CaptureOnX11 : public ::testing::Test {
 protected:
     void SetUp() override
@@ -136,7 +161,10 @@ TEST_F(CaptureOnX11, PasteDeliversTheEntryToTheTargetWindow)
 
     platform::x11::XTestKeyboardSynthesizer keyboard;
     platform::x11::X11AccessibilityTrust trust;
-    PasteEnvironment environment {pasteboard, workspace, keyboard, trust};
+    // The window manager's activation can take longer than the routine's 0.6 s on a loaded test
+    // machine; slowing the routine's clock tenfold keeps the test about delivery, not speed.
+    SlowedScheduler slowed(10.0);
+    PasteEnvironment environment {pasteboard, workspace, keyboard, trust, slowed};
     ClipboardItem item;
     item.id = QUuid::createUuid();
     item.kind = Kind::text;
