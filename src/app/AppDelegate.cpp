@@ -9,6 +9,7 @@
 #include "app/core/MainQueue.h"
 #include "history/NotificationCenter.h"
 #include "history/Store.h"
+#include "integration/PasteRoutine.h"
 #include "integration/PasteboardWatcher.h"
 
 #include <QCoreApplication>
@@ -47,8 +48,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject *parent)
 {
     ThemeManager::shared();
     LanguageManager::shared();
-    m_telemetry = std::make_unique<TelemetryReporter>(
-        m_env.telemetryBaseAddress.value_or(TelemetryReporter::configuredBaseAddress()));
+    m_telemetry = std::make_unique<TelemetryReporter>(TelemetryReporter::configuredBaseAddress());
     m_shortcut = loadShortcut(globalShortcutKey).value_or(defaultShortcut);
     m_cutShortcut = loadShortcut(cutShortcutKey).value_or(defaultCutShortcut);
     m_appearanceSettings = AppearanceSettings::load();

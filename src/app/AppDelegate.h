@@ -1,7 +1,7 @@
 #pragma once
 
+#include "history/ClipboardItem.h"
 #include "integration/HotkeyCoordinator.h"
-#include "integration/PasteRoutine.h"
 #include "integration/Scheduler.h"
 #include "integration/Shortcut.h"
 #include "platform/Workspace.h"
@@ -71,8 +71,6 @@ struct AppEnvironment {
     std::function<std::unique_ptr<QWidget>(std::function<void()> onDismiss)> makeOnboarding = {};
     // Ends the process through the termination sequence (the tray menu's quit).
     std::function<void()> quit = {};
-    // The usage service base address; the build's setting when none.
-    std::optional<QUrl> telemetryBaseAddress = std::nullopt;
 };
 
 // The composition root: creates and owns the long-lived components, orders launch and
