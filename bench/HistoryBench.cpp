@@ -21,7 +21,7 @@ namespace {
 constexpr int entries = 200;
 constexpr int images = 20;
 constexpr qsizetype textSize = 1024;
-constexpr qsizetype imageSize = 1024 * 1024;
+constexpr qsizetype imageSize = qsizetype {1024} * 1024;
 
 const QByteArray pngSignature = QByteArrayLiteral("\x89PNG\r\n\x1a\n");
 

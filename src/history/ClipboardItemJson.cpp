@@ -33,10 +33,10 @@ qsizetype base64Size(qsizetype bytes)
 
 // Every 12-bit group maps to its two Base64 characters, so three input bytes take two lookups.
 struct Base64PairTable {
-    std::array<char, 2 * 4096> pairs {};
+    std::array<char, std::size_t {2} * 4096> pairs {};
     constexpr Base64PairTable()
     {
-        for (unsigned v = 0; v < 4096; ++v) {
+        for (std::size_t v = 0; v < 4096; ++v) {
             pairs[2 * v] = base64Alphabet[v >> 6];
             pairs[2 * v + 1] = base64Alphabet[v & 63];
         }
@@ -54,8 +54,8 @@ void appendBase64(QByteArray &out, const QByteArray &bytes)
     const qsizetype whole = bytes.size() / 3 * 3;
     for (qsizetype i = 0; i < whole; i += 3, dst += 4) {
         const unsigned v = unsigned(src[i]) << 16 | unsigned(src[i + 1]) << 8 | src[i + 2];
-        std::memcpy(dst, pairs + 2 * (v >> 12), 2);
-        std::memcpy(dst + 2, pairs + 2 * (v & 0xFFF), 2);
+        std::memcpy(dst, pairs + std::size_t {2} * (v >> 12), 2);
+        std::memcpy(dst + 2, pairs + std::size_t {2} * (v & 0xFFF), 2);
     }
     const qsizetype rest = bytes.size() - whole;
     if (rest == 0)
@@ -95,7 +95,10 @@ char *writeEscape(char *dst, char16_t c)
     case '\t':
         return twoCharacters('t');
     default:
-        std::memcpy(dst, "\\u00", 4);
+        dst[0] = '\\';
+        dst[1] = 'u';
+        dst[2] = '0';
+        dst[3] = '0';
         dst[4] = hexDigits[c >> 4];
         dst[5] = hexDigits[c & 15];
         return dst + 6;
@@ -207,7 +210,7 @@ bool appendItem(QByteArray &out, const ClipboardItem &item)
     if (!item.date.isValid())
         return false;
     // The fixed members go through a small buffer: one append instead of a dozen.
-    std::array<char, 160> head;
+    std::array<char, 160> head {};
     char *const end = head.data() + head.size();
     char *p = put(head.data(), "{\"id\":\"");
     p = putUuid(p, item.id);
@@ -639,7 +642,7 @@ private:
         case 'n':
             return consumeWord("null") || fail("invalid literal");
         default: {
-            double ignored;
+            double ignored = 0;
             return number(ignored);
         }
         }

@@ -23,7 +23,8 @@ public:
     // Blocks on `wake` until `due` may have come; returning early is allowed.
     virtual void waitUntil(std::condition_variable &wake, std::unique_lock<std::mutex> &lock, TimePoint due) = 0;
     // The queue's way to be woken when the clock moves other than by itself.
-    virtual void setAdvanceHandler(std::function<void()> handler) { (void)handler; }
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): clocks that move by hand keep the handler
+    virtual void setAdvanceHandler(std::function<void()> /*handler*/) { }
 };
 
 class SteadySaveClock final : public SaveClock {

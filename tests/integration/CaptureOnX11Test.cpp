@@ -90,9 +90,11 @@ protected:
 
     bool waitForFrontmost(const QWidget &window)
     {
+        // Qt's own activation request can be deferred until the window is exposed; waiting until Qt
+        // sees the window active keeps that late request from taking the focus back afterwards.
         return processEventsUntil([&] {
             const auto front = workspace.frontmostApplication();
-            return front && front->window == window.winId();
+            return front && front->window == window.winId() && window.isActiveWindow();
         });
     }
 
