@@ -36,47 +36,47 @@ std::optional<std::uint16_t> macKeyCodeForXKeycode(std::uint8_t xKeycode)
     return std::nullopt;
 }
 
+namespace {
+
+// {event flag, X modifier mask, Qt modifier} for each key that a stored shortcut can hold.
+struct ModifierKey {
+    std::uint64_t flag;
+    unsigned xMask;
+    Qt::KeyboardModifier qt;
+};
+constexpr std::array<ModifierKey, 4> modifierKeys {{
+    {EventFlags::command, XModifier::control, Qt::ControlModifier},
+    {EventFlags::option, XModifier::alt, Qt::AltModifier},
+    {EventFlags::control, XModifier::super, Qt::MetaModifier},
+    {EventFlags::shift, XModifier::shift, Qt::ShiftModifier},
+}};
+
+} // namespace
+
 unsigned xModifiersForEventFlags(std::uint64_t flags)
 {
     unsigned mask = 0;
-    if (flags & EventFlags::command)
-        mask |= XModifier::control;
-    if (flags & EventFlags::option)
-        mask |= XModifier::alt;
-    if (flags & EventFlags::control)
-        mask |= XModifier::super;
-    if (flags & EventFlags::shift)
-        mask |= XModifier::shift;
+    for (const ModifierKey &key : modifierKeys)
+        if (flags & key.flag)
+            mask |= key.xMask;
     return mask;
 }
 
 std::uint64_t eventFlagsForXModifiers(unsigned xModifiers)
 {
-    std::uint64_t flags = 0;
-    if (xModifiers & XModifier::control)
-        flags |= EventFlags::command;
-    if (xModifiers & XModifier::alt)
-        flags |= EventFlags::option;
-    if (xModifiers & XModifier::super)
-        flags |= EventFlags::control;
-    if (xModifiers & XModifier::shift)
-        flags |= EventFlags::shift;
-    if (xModifiers & XModifier::lock)
-        flags |= EventFlags::capsLock;
+    std::uint64_t flags = (xModifiers & XModifier::lock) ? EventFlags::capsLock : 0;
+    for (const ModifierKey &key : modifierKeys)
+        if (xModifiers & key.xMask)
+            flags |= key.flag;
     return flags;
 }
 
 std::uint64_t eventFlagsForQtModifiers(Qt::KeyboardModifiers modifiers)
 {
     std::uint64_t flags = 0;
-    if (modifiers & Qt::ControlModifier)
-        flags |= EventFlags::command;
-    if (modifiers & Qt::AltModifier)
-        flags |= EventFlags::option;
-    if (modifiers & Qt::MetaModifier)
-        flags |= EventFlags::control;
-    if (modifiers & Qt::ShiftModifier)
-        flags |= EventFlags::shift;
+    for (const ModifierKey &key : modifierKeys)
+        if (modifiers & key.qt)
+            flags |= key.flag;
     return flags;
 }
 
