@@ -241,9 +241,14 @@ bool appendItem(QByteArray &out, const ClipboardItem &item)
 
 // ---- reading ----
 
-// One table per position in a quad, each holding the character's six bits already shifted into
-// place; characters outside the alphabet carry a bit above the 24 a quad fills.
-constexpr std::uint32_t base64Invalid = 1u << 24;
+// One table per position in a quad, each holding the character's six bits already where they
+// land in the quad's three output bytes when the word is stored as it is (no byte swap per quad);
+// characters outside the alphabet carry a bit in the fourth byte, which a quad never fills.
+constexpr std::uint32_t inOutputOrder(std::uint32_t quad)
+{
+    return qToBigEndian(quad << 8);
+}
+constexpr std::uint32_t base64Invalid = qToBigEndian(std::uint32_t {1});
 struct Base64Tables {
     std::array<std::array<std::uint32_t, 256>, 4> shifted {};
     constexpr Base64Tables()
@@ -255,7 +260,7 @@ struct Base64Tables {
         for (unsigned i = 0; i < 64; ++i) {
             const auto c = static_cast<unsigned char>(base64Alphabet[i]);
             for (unsigned position = 0; position < 4; ++position)
-                shifted[position][c] = i << (18 - 6 * position);
+                shifted[position][c] = inOutputOrder(i << (18 - 6 * position));
         }
     }
 };
@@ -277,22 +282,19 @@ std::optional<QByteArray> decodeBase64(QByteArrayView in)
     const qsizetype lastQuad = n - 4;
     std::uint32_t invalid = 0;
     // Every quad but the last is followed by at least one more output byte, so each may store
-    // four bytes and let the next quad overwrite the fourth.
+    // all four bytes of its word and let the next quad overwrite the fourth.
     for (qsizetype i = 0; i < lastQuad; i += 4, dst += 3) {
         const std::uint32_t v = t0[src[i]] | t1[src[i + 1]] | t2[src[i + 2]] | t3[src[i + 3]];
         invalid |= v;
-        const std::uint32_t bigEndian = qToBigEndian(v << 8);
-        std::memcpy(dst, &bigEndian, 4);
+        std::memcpy(dst, &v, 4);
     }
     const std::uint32_t v = t0[src[lastQuad]] | t1[src[lastQuad + 1]] | (padding == 2 ? 0 : t2[src[lastQuad + 2]])
         | (padding >= 1 ? 0 : t3[src[lastQuad + 3]]);
     if ((invalid | v) & base64Invalid)
         return std::nullopt;
-    *dst++ = static_cast<unsigned char>(v >> 16);
-    if (padding < 2)
-        *dst++ = static_cast<unsigned char>(v >> 8);
-    if (padding < 1)
-        *dst = static_cast<unsigned char>(v);
+    std::array<unsigned char, 4> last {};
+    std::memcpy(last.data(), &v, 4);
+    std::copy_n(last.begin(), 3 - padding, dst);
     return out;
 }
 

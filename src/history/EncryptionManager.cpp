@@ -15,6 +15,29 @@ using platform::KeychainStatus::success;
 namespace {
 // Sealed values shorter than nonce + tag are refused before any cryptographic work.
 constexpr qsizetype minimumSealedSize = platform::aesGcmNonceSize + platform::aesGcmTagSize;
+
+// What every way of opening shares: the key, the size rule and how a failure is reported.
+// `openWithKey` does the cryptographic work once the key is there.
+template<typename Open>
+auto openSealed(EncryptionManager &manager, qsizetype sealedSize, const Open &openWithKey)
+    -> decltype(openWithKey(QByteArray()).bytes)
+{
+    using Result = decltype(openWithKey(QByteArray()));
+    const std::optional<QByteArray> key = manager.getOrCreateKey();
+    if (!key) {
+        qCCritical(lcEncryption, "decrypt: failed to get or create key");
+        manager.reportFailure(QStringLiteral("decrypt"), QStringLiteral("key-unavailable"));
+        return std::nullopt;
+    }
+    Result opened = sealedSize < minimumSealedSize ? Result {std::nullopt, QStringLiteral("incorrect parameter size")}
+                                                   : openWithKey(*key);
+    if (!opened.bytes) {
+        qCCritical(lcEncryption, "decrypt: AES-GCM open failed: %s", qUtf8Printable(opened.error));
+        manager.reportFailure(QStringLiteral("decrypt"), opened.error);
+    }
+    return std::move(opened.bytes);
+}
+
 } // namespace
 
 EncryptionManager::EncryptionManager(platform::Keychain *keychain, QString service)
@@ -52,20 +75,13 @@ std::optional<QByteArray> EncryptionManager::encrypt(const QByteArray &plaintext
 
 std::optional<QByteArray> EncryptionManager::decrypt(const QByteArray &sealed)
 {
-    const std::optional<QByteArray> key = getOrCreateKey();
-    if (!key) {
-        qCCritical(lcEncryption, "decrypt: failed to get or create key");
-        reportFailure(QStringLiteral("decrypt"), QStringLiteral("key-unavailable"));
-        return std::nullopt;
-    }
-    platform::CryptoResult opened = sealed.size() < minimumSealedSize
-        ? platform::CryptoResult {std::nullopt, QStringLiteral("incorrect parameter size")}
-        : platform::aesGcmOpen(*key, sealed);
-    if (!opened.bytes) {
-        qCCritical(lcEncryption, "decrypt: AES-GCM open failed: %s", qUtf8Printable(opened.error));
-        reportFailure(QStringLiteral("decrypt"), opened.error);
-    }
-    return std::move(opened.bytes);
+    return openSealed(*this, sealed.size(), [&](const QByteArray &key) { return platform::aesGcmOpen(key, sealed); });
+}
+
+std::optional<QByteArrayView> EncryptionManager::decryptInPlace(std::span<char> sealed)
+{
+    return openSealed(*this, qsizetype(sealed.size()),
+        [&](const QByteArray &key) { return platform::aesGcmOpenInPlace(key, sealed); });
 }
 
 std::optional<QByteArray> EncryptionManager::getOrCreateKey()

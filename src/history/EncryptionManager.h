@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 
 namespace korvalt {
@@ -29,6 +30,9 @@ public:
 
     std::optional<QByteArray> encrypt(const QByteArray &plaintext);
     std::optional<QByteArray> decrypt(const QByteArray &sealed);
+    // The same, opening `sealed` over its own bytes so that a large value is never copied: the
+    // plaintext is the view into `sealed` it gives. After a failure those bytes are not to be used.
+    std::optional<QByteArrayView> decryptInPlace(std::span<char> sealed);
 
     std::optional<QByteArray> getOrCreateKey();
     std::pair<std::optional<QByteArray>, std::int32_t> loadKeyFromKeychain();

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <span>
+
 namespace korvalt {
 
 Q_LOGGING_CATEGORY(lcStore, KORVALT_APP_ID ".Store")
@@ -46,22 +49,21 @@ void Store::load()
         m_preserveUnreadable->store(file.exists());
         return;
     }
-    const QByteArray contents = file.readAll();
+    // Read once into a buffer of the file's size and opened in it: a large history is never copied.
+    QByteArray contents(file.size(), Qt::Uninitialized);
+    contents.truncate(std::max<qint64>(file.read(contents.data(), contents.size()), 0));
     if (contents.isEmpty())
         return;
-    QByteArray opened;
     QByteArrayView json = contents;
     if (contents.startsWith(fileMagic)) {
-        const QByteArray sealed
-            = QByteArray::fromRawData(contents.constData() + fileMagic.size(), contents.size() - fileMagic.size());
-        std::optional<QByteArray> plain = EncryptionManager::shared().decrypt(sealed);
-        if (!plain) {
+        const std::optional<QByteArrayView> opened = EncryptionManager::shared().decryptInPlace(
+            std::span(contents.data() + fileMagic.size(), contents.size() - fileMagic.size()));
+        if (!opened) {
             qCCritical(lcStore, "Failed to decrypt history — file corrupt or key unavailable");
             m_preserveUnreadable->store(true);
             return;
         }
-        opened = std::move(*plain);
-        json = opened;
+        json = *opened;
     }
     DecodedItems decoded = decodeItems(json);
     if (!decoded.items) {

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <tuple>
 #include <vector>
 
 namespace korvalt {
@@ -20,6 +23,15 @@ using platform::FakeKeychain;
 using namespace platform::KeychainStatus;
 
 const QString account = QStringLiteral("encryption-key");
+
+// The two ways of opening a sealed value: into a new buffer, or over the sealed bytes themselves.
+enum class Opening { copying, inPlace };
+constexpr std::array openings = {Opening::copying, Opening::inPlace};
+
+std::string openingName(Opening opening)
+{
+    return opening == Opening::copying ? "copying" : "inPlace";
+}
 
 // Records the Encryption category's messages while installed.
 class LogCapture {
@@ -66,6 +78,20 @@ protected:
         return {{QStringLiteral("operation"), QString::fromLatin1(operation)}, {QStringLiteral("reason"), reason}};
     }
 
+    // The in-place way opens a copy, which must end up holding the plaintext between nonce and tag.
+    std::optional<QByteArray> open(Opening opening, const QByteArray &sealed)
+    {
+        if (opening == Opening::copying)
+            return manager.decrypt(sealed);
+        QByteArray buffer = sealed;
+        const std::optional<QByteArrayView> opened = manager.decryptInPlace(std::span(buffer.data(), buffer.size()));
+        if (!opened)
+            return std::nullopt;
+        EXPECT_EQ(opened->data(), buffer.constData() + 12);
+        EXPECT_EQ(opened->size(), buffer.size() - 28);
+        return opened->toByteArray();
+    }
+
     FakeKeychain keychain;
     EncryptionManager manager {&keychain, appIdentifier()};
     LogCapture log;
@@ -86,16 +112,18 @@ struct Plaintext {
     QByteArray bytes;
 };
 
-class EncryptionRoundTrip : public EncryptionManagerTest, public ::testing::WithParamInterface<Plaintext> { };
+class EncryptionRoundTrip : public EncryptionManagerTest,
+                            public ::testing::WithParamInterface<std::tuple<Plaintext, Opening>> { };
 
 TEST_P(EncryptionRoundTrip, SealsToCombinedFormAndOpensBack)
 {
-    const QByteArray &plaintext = GetParam().bytes;
+    const auto &[text, opening] = GetParam();
+    const QByteArray &plaintext = text.bytes;
     const std::optional<QByteArray> sealed = manager.encrypt(plaintext);
     ASSERT_TRUE(sealed);
     EXPECT_EQ(sealed->size(), plaintext.size() + 28);
 
-    const std::optional<QByteArray> opened = manager.decrypt(*sealed);
+    const std::optional<QByteArray> opened = open(opening, *sealed);
     ASSERT_TRUE(opened);
     EXPECT_EQ(*opened, plaintext);
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
@@ -103,10 +131,14 @@ TEST_P(EncryptionRoundTrip, SealsToCombinedFormAndOpensBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Plaintexts, EncryptionRoundTrip,
-    ::testing::Values(Plaintext {"empty", QByteArray()}, Plaintext {"oneByte", QByteArray("x")},
-        Plaintext {"withNuls", QByteArray("\0a\0b\0", 5)}, Plaintext {"oneKilobyte", QByteArray(1024, '\xa5')},
-        Plaintext {"oneMegabyte", platform::secureRandomBytes(1 << 20)}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(Plaintext {"empty", QByteArray()}, Plaintext {"oneByte", QByteArray("x")},
+            Plaintext {"withNuls", QByteArray("\0a\0b\0", 5)}, Plaintext {"oneKilobyte", QByteArray(1024, '\xa5')},
+            Plaintext {"oneMegabyte", platform::secureRandomBytes(1 << 20)}),
+        ::testing::ValuesIn(openings)),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + openingName(std::get<1>(info.param));
+    });
 
 TEST_F(EncryptionManagerTest, EverySealingHasAFreshNonce)
 {
@@ -136,40 +168,50 @@ struct Malformed {
     QString reason;
 };
 
-class MalformedSealedValue : public EncryptionManagerTest, public ::testing::WithParamInterface<Malformed> { };
+class MalformedSealedValue : public EncryptionManagerTest,
+                             public ::testing::WithParamInterface<std::tuple<Malformed, Opening>> { };
 
 TEST_P(MalformedSealedValue, FailsWithOneLogLineAndOneNotification)
 {
+    const auto &[malformed, opening] = GetParam();
     ASSERT_TRUE(manager.encrypt(QByteArrayLiteral("creates the key")));
 
-    EXPECT_FALSE(manager.decrypt(GetParam().sealed));
-    EXPECT_EQ(log.lines(), QStringList {QStringLiteral("decrypt: AES-GCM open failed: ") + GetParam().reason});
+    EXPECT_FALSE(open(opening, malformed.sealed));
+    EXPECT_EQ(log.lines(), QStringList {QStringLiteral("decrypt: AES-GCM open failed: ") + malformed.reason});
     ASSERT_EQ(posts.size(), 1u);
-    EXPECT_EQ(posts.front(), failure("decrypt", GetParam().reason));
+    EXPECT_EQ(posts.front(), failure("decrypt", malformed.reason));
     EXPECT_EQ(posts.front().keys(), (QStringList {QStringLiteral("operation"), QStringLiteral("reason")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, MalformedSealedValue,
-    ::testing::Values(Malformed {"empty", QByteArray(), QStringLiteral("incorrect parameter size")},
-        Malformed {"oneByteShortOfNonceAndTag", QByteArray(27, '\0'), QStringLiteral("incorrect parameter size")},
-        Malformed {"nonceAndTagOnlyOfGarbage", QByteArray(28, '\x11'), QStringLiteral("authentication failure")},
-        Malformed {"garbage", QByteArray(100, '\x22'), QStringLiteral("authentication failure")}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(Malformed {"empty", QByteArray(), QStringLiteral("incorrect parameter size")},
+            Malformed {"oneByteShortOfNonceAndTag", QByteArray(27, '\0'), QStringLiteral("incorrect parameter size")},
+            Malformed {"nonceAndTagOnlyOfGarbage", QByteArray(28, '\x11'), QStringLiteral("authentication failure")},
+            Malformed {"garbage", QByteArray(100, '\x22'), QStringLiteral("authentication failure")}),
+        ::testing::ValuesIn(openings)),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + openingName(std::get<1>(info.param));
+    });
 
 TEST_F(EncryptionManagerTest, FlippingAnyBitMakesOpeningFail)
 {
     const std::optional<QByteArray> sealed = manager.encrypt(QByteArrayLiteral("sixteen byte msg"));
     ASSERT_TRUE(sealed);
-    int opened = 0;
-    for (qsizetype bit = 0; bit < sealed->size() * 8; ++bit) {
-        QByteArray tampered = *sealed;
-        tampered[bit / 8] = char(tampered[bit / 8] ^ (1 << (bit % 8)));
-        if (manager.decrypt(tampered))
-            ++opened;
+    for (const Opening opening : openings) {
+        SCOPED_TRACE(openingName(opening));
+        posts.clear();
+        int opened = 0;
+        for (qsizetype bit = 0; bit < sealed->size() * 8; ++bit) {
+            QByteArray tampered = *sealed;
+            tampered[bit / 8] = char(tampered[bit / 8] ^ (1 << (bit % 8)));
+            if (open(opening, tampered))
+                ++opened;
+        }
+        EXPECT_EQ(opened, 0);
+        ASSERT_EQ(posts.size(), std::size_t(sealed->size() * 8));
+        EXPECT_EQ(posts.back(), failure("decrypt", QStringLiteral("authentication failure")));
     }
-    EXPECT_EQ(opened, 0);
-    ASSERT_EQ(posts.size(), std::size_t(sealed->size() * 8));
-    EXPECT_EQ(posts.back(), failure("decrypt", QStringLiteral("authentication failure")));
 }
 
 TEST_F(EncryptionManagerTest, FirstSealingCreatesAndStoresTheKeySilently)
@@ -228,15 +270,19 @@ TEST_P(KeychainLookupFailure, CreatesNoKeyAndReportsKeyUnavailable)
     EXPECT_FALSE(manager.encrypt(QByteArrayLiteral("plain")));
     EXPECT_EQ(log.lines(), expectedLines("encrypt"));
 
-    log.clear();
-    EXPECT_FALSE(manager.decrypt(QByteArray(40, '\0')));
-    EXPECT_EQ(log.lines(), expectedLines("decrypt"));
+    for (const Opening opening : openings) {
+        SCOPED_TRACE(openingName(opening));
+        log.clear();
+        EXPECT_FALSE(open(opening, QByteArray(40, '\0')));
+        EXPECT_EQ(log.lines(), expectedLines("decrypt"));
+    }
 
     EXPECT_EQ(keychain.deleteCalls, 0);
     EXPECT_EQ(keychain.addCalls, 0);
-    ASSERT_EQ(posts.size(), 2u);
+    ASSERT_EQ(posts.size(), 3u);
     EXPECT_EQ(posts[0], failure("encrypt", QStringLiteral("key-unavailable")));
     EXPECT_EQ(posts[1], failure("decrypt", QStringLiteral("key-unavailable")));
+    EXPECT_EQ(posts[2], failure("decrypt", QStringLiteral("key-unavailable")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, KeychainLookupFailure,
@@ -259,8 +305,13 @@ class KeySaveFailure : public EncryptionManagerTest, public ::testing::WithParam
 protected:
     std::optional<QByteArray> run(const QByteArray &input)
     {
-        return QByteArray(GetParam()) == "encrypt" ? manager.encrypt(input) : manager.decrypt(input);
+        const QByteArray use(GetParam());
+        if (use == "encrypt")
+            return manager.encrypt(input);
+        return open(use == "decrypt" ? Opening::copying : Opening::inPlace, input);
     }
+    // Both ways of opening log and report as the one operation.
+    const char *operation() const { return QByteArray(GetParam()) == "encrypt" ? "encrypt" : "decrypt"; }
 };
 
 TEST_P(KeySaveFailure, AddFailureLogsItsStatusAndReportsKeyUnavailable)
@@ -269,9 +320,9 @@ TEST_P(KeySaveFailure, AddFailureLogsItsStatusAndReportsKeyUnavailable)
     EXPECT_FALSE(run(QByteArray(40, '\0')));
     EXPECT_EQ(log.lines(),
         (QStringList {QStringLiteral("saveKeyToKeychain: SecItemAdd failed with -36"),
-            QString::fromLatin1(GetParam()) + QStringLiteral(": failed to get or create key")}));
+            QString::fromLatin1(operation()) + QStringLiteral(": failed to get or create key")}));
     ASSERT_EQ(posts.size(), 1u);
-    EXPECT_EQ(posts.front(), failure(GetParam(), QStringLiteral("key-unavailable")));
+    EXPECT_EQ(posts.front(), failure(operation(), QStringLiteral("key-unavailable")));
     EXPECT_FALSE(storedKey());
 }
 
@@ -284,7 +335,7 @@ TEST_P(KeySaveFailure, DeleteFailureIsLoggedAndTheKeyStillStored)
     EXPECT_EQ(keychain.addCalls, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, KeySaveFailure, ::testing::Values("encrypt", "decrypt"),
+INSTANTIATE_TEST_SUITE_P(Operations, KeySaveFailure, ::testing::Values("encrypt", "decrypt", "decryptInPlace"),
     [](const auto &info) { return std::string(info.param); });
 
 TEST_F(EncryptionManagerTest, SealingFailureReportsTheCryptoError)
@@ -295,6 +346,20 @@ TEST_F(EncryptionManagerTest, SealingFailureReportsTheCryptoError)
     EXPECT_EQ(log.lines(), QStringList {QStringLiteral("encrypt: AES-GCM seal failed: invalid key size 5")});
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts.front(), failure("encrypt", QStringLiteral("invalid key size 5")));
+}
+
+TEST_F(EncryptionManagerTest, OpeningUnderAKeyOfTheWrongSizeReportsTheCryptoError)
+{
+    ASSERT_EQ(keychain.add(appIdentifier(), account, QByteArrayLiteral("short")), success);
+    for (const Opening opening : openings) {
+        SCOPED_TRACE(openingName(opening));
+        log.clear();
+        posts.clear();
+        EXPECT_FALSE(open(opening, QByteArray(40, '\0')));
+        EXPECT_EQ(log.lines(), QStringList {QStringLiteral("decrypt: AES-GCM open failed: invalid key size 5")});
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(posts.front(), failure("decrypt", QStringLiteral("invalid key size 5")));
+    }
 }
 
 TEST_F(EncryptionManagerTest, AfterTheKeyIsDeletedOldValuesStayUnreadableAndNewOnesUseTheNewKey)

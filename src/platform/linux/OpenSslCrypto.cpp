@@ -4,6 +4,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 namespace korvalt::platform {
@@ -43,6 +45,44 @@ CryptoResult failure(QString error)
     return {std::nullopt, std::move(error)};
 }
 
+qsizetype cipherTextSize(qsizetype combinedSize)
+{
+    return combinedSize - aesGcmNonceSize - aesGcmTagSize;
+}
+
+std::optional<QString> invalidOpenParameters(const QByteArray &key, qsizetype combinedSize)
+{
+    if (cipherTextSize(combinedSize) < 0)
+        return QStringLiteral("incorrect parameter size");
+    if (key.size() != aesGcmKeySize)
+        return QStringLiteral("invalid key size %1").arg(key.size());
+    return std::nullopt;
+}
+
+// Opens the combined form into `plaintext`, which has room for the ciphertext and may be the
+// ciphertext itself: GCM lets the output overwrite the input. Gives the error, nothing on success.
+std::optional<QString> openInto(
+    const QByteArray &key, const unsigned char *combined, qsizetype combinedSize, unsigned char *plaintext)
+{
+    const unsigned char *nonce = combined;
+    const unsigned char *cipherText = nonce + aesGcmNonceSize;
+    const int cipherSize = int(cipherTextSize(combinedSize));
+    std::array<unsigned char, aesGcmTagSize> tag {};
+    std::copy_n(cipherText + cipherSize, aesGcmTagSize, tag.begin());
+
+    CipherContext context = newContext();
+    int written = 0;
+    if (!context || EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, bytes(key), nonce) != 1
+        || EVP_DecryptUpdate(context.get(), plaintext, &written, cipherText, cipherSize) != 1
+        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, aesGcmTagSize, tag.data()) != 1)
+        return opensslError("AES-GCM open failed");
+    if (EVP_DecryptFinal_ex(context.get(), plaintext + written, &written) != 1) {
+        ERR_clear_error();
+        return QStringLiteral("authentication failure");
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 CryptoResult aesGcmSeal(const QByteArray &key, const QByteArray &plaintext)
@@ -69,28 +109,24 @@ CryptoResult aesGcmSeal(const QByteArray &key, const QByteArray &plaintext)
 
 CryptoResult aesGcmOpen(const QByteArray &key, const QByteArray &combined)
 {
-    if (combined.size() < aesGcmNonceSize + aesGcmTagSize)
-        return failure(QStringLiteral("incorrect parameter size"));
-    if (key.size() != aesGcmKeySize)
-        return failure(QStringLiteral("invalid key size %1").arg(key.size()));
-
-    const auto *nonce = bytes(combined);
-    const auto *cipherText = nonce + aesGcmNonceSize;
-    const int cipherSize = int(combined.size()) - aesGcmNonceSize - aesGcmTagSize;
-    QByteArray tag = combined.right(aesGcmTagSize);
-    QByteArray plaintext(cipherSize, Qt::Uninitialized);
-
-    CipherContext context = newContext();
-    int written = 0;
-    if (!context || EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, bytes(key), nonce) != 1
-        || EVP_DecryptUpdate(context.get(), bytes(plaintext), &written, cipherText, cipherSize) != 1
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, aesGcmTagSize, bytes(tag)) != 1)
-        return failure(opensslError("AES-GCM open failed"));
-    if (EVP_DecryptFinal_ex(context.get(), bytes(plaintext) + written, &written) != 1) {
-        ERR_clear_error();
-        return failure(QStringLiteral("authentication failure"));
-    }
+    if (std::optional<QString> invalid = invalidOpenParameters(key, combined.size()))
+        return failure(std::move(*invalid));
+    QByteArray plaintext(cipherTextSize(combined.size()), Qt::Uninitialized);
+    if (std::optional<QString> error = openInto(key, bytes(combined), combined.size(), bytes(plaintext)))
+        return failure(std::move(*error));
     return {std::move(plaintext), {}};
+}
+
+CryptoViewResult aesGcmOpenInPlace(const QByteArray &key, std::span<char> combined)
+{
+    const auto size = qsizetype(combined.size());
+    std::optional<QString> error = invalidOpenParameters(key, size);
+    auto *start = reinterpret_cast<unsigned char *>(combined.data());
+    if (!error)
+        error = openInto(key, start, size, start + aesGcmNonceSize);
+    if (error)
+        return {std::nullopt, std::move(*error)};
+    return {QByteArrayView(combined.data() + aesGcmNonceSize, cipherTextSize(size)), {}};
 }
 
 QByteArray secureRandomBytes(int count)
