@@ -822,17 +822,16 @@ std::optional<QByteArray> encodeItem(const ClipboardItem &item)
 std::optional<QByteArray> encodeItems(const QList<ClipboardItem> &items)
 {
     QByteArray out;
-    if (!encodeItems(items, out))
+    if (!appendItems(items, out))
         return std::nullopt;
     return out;
 }
 
-bool encodeItems(const QList<ClipboardItem> &items, QByteArray &out)
+bool appendItems(const QList<ClipboardItem> &items, QByteArray &out, qsizetype spare)
 {
-    qsizetype size = 2;
+    qsizetype size = out.size() + 2 + spare;
     for (const ClipboardItem &item : items)
         size += estimatedSize(item) + 1;
-    out.resize(0);
     out.reserve(size);
     out += '[';
     for (qsizetype i = 0; i < items.size(); ++i) {

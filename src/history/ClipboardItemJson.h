@@ -17,9 +17,9 @@ namespace korvalt {
 // represented (a date that is not a valid time).
 std::optional<QByteArray> encodeItem(const ClipboardItem &item);
 std::optional<QByteArray> encodeItems(const QList<ClipboardItem> &items);
-// The same into `out`, which keeps its allocation for the next call; false (and `out`
-// unspecified) when an entry cannot be represented.
-bool encodeItems(const QList<ClipboardItem> &items, QByteArray &out);
+// The same appended to `out`, reserving `spare` bytes beyond it so that what the caller appends
+// next needs no reallocation; false (and `out` unspecified) when an entry cannot be represented.
+bool appendItems(const QList<ClipboardItem> &items, QByteArray &out, qsizetype spare = 0);
 
 struct DecodedItems {
     std::optional<QList<ClipboardItem>> items;

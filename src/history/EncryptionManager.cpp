@@ -16,26 +16,39 @@ namespace {
 // Sealed values shorter than nonce + tag are refused before any cryptographic work.
 constexpr qsizetype minimumSealedSize = platform::aesGcmNonceSize + platform::aesGcmTagSize;
 
-// What every way of opening shares: the key, the size rule and how a failure is reported.
-// `openWithKey` does the cryptographic work once the key is there.
-template<typename Open>
-auto openSealed(EncryptionManager &manager, qsizetype sealedSize, const Open &openWithKey)
-    -> decltype(openWithKey(QByteArray()).bytes)
+// What every use of the key shares: getting it and how a failure is reported. `operation` names
+// the use ("encrypt", "decrypt") and `step` its cryptographic work ("seal", "open"), which
+// `withKey` does once the key is there.
+template<typename Work>
+auto usingKey(EncryptionManager &manager, const char *operation, const char *step, const Work &withKey)
+    -> decltype(withKey(QByteArray()).bytes)
 {
-    using Result = decltype(openWithKey(QByteArray()));
     const std::optional<QByteArray> key = manager.getOrCreateKey();
     if (!key) {
-        qCCritical(lcEncryption, "decrypt: failed to get or create key");
-        manager.reportFailure(QStringLiteral("decrypt"), QStringLiteral("key-unavailable"));
+        qCCritical(lcEncryption, "%s: failed to get or create key", operation);
+        manager.reportFailure(QString::fromLatin1(operation), QStringLiteral("key-unavailable"));
         return std::nullopt;
     }
-    Result opened = sealedSize < minimumSealedSize ? Result {std::nullopt, QStringLiteral("incorrect parameter size")}
-                                                   : openWithKey(*key);
-    if (!opened.bytes) {
-        qCCritical(lcEncryption, "decrypt: AES-GCM open failed: %s", qUtf8Printable(opened.error));
-        manager.reportFailure(QStringLiteral("decrypt"), opened.error);
+    auto result = withKey(*key);
+    if (!result.bytes) {
+        qCCritical(lcEncryption, "%s: AES-GCM %s failed: %s", operation, step, qUtf8Printable(result.error));
+        manager.reportFailure(QString::fromLatin1(operation), result.error);
     }
-    return std::move(opened.bytes);
+    return std::move(result.bytes);
+}
+
+template<typename Seal> auto sealWithKey(EncryptionManager &manager, const Seal &sealWith)
+{
+    return usingKey(manager, "encrypt", "seal", sealWith);
+}
+
+template<typename Open> auto openSealed(EncryptionManager &manager, qsizetype sealedSize, const Open &openWith)
+{
+    return usingKey(manager, "decrypt", "open", [&](const QByteArray &key) {
+        using Result = decltype(openWith(key));
+        return sealedSize < minimumSealedSize ? Result {std::nullopt, QStringLiteral("incorrect parameter size")}
+                                              : openWith(key);
+    });
 }
 
 } // namespace
@@ -59,18 +72,12 @@ void EncryptionManager::setKeychain(platform::Keychain *keychain)
 
 std::optional<QByteArray> EncryptionManager::encrypt(const QByteArray &plaintext)
 {
-    const std::optional<QByteArray> key = getOrCreateKey();
-    if (!key) {
-        qCCritical(lcEncryption, "encrypt: failed to get or create key");
-        reportFailure(QStringLiteral("encrypt"), QStringLiteral("key-unavailable"));
-        return std::nullopt;
-    }
-    platform::CryptoResult sealed = platform::aesGcmSeal(*key, plaintext);
-    if (!sealed.bytes) {
-        qCCritical(lcEncryption, "encrypt: AES-GCM seal failed: %s", qUtf8Printable(sealed.error));
-        reportFailure(QStringLiteral("encrypt"), sealed.error);
-    }
-    return std::move(sealed.bytes);
+    return sealWithKey(*this, [&](const QByteArray &key) { return platform::aesGcmSeal(key, plaintext); });
+}
+
+std::optional<QByteArrayView> EncryptionManager::encryptInPlace(std::span<char> buffer)
+{
+    return sealWithKey(*this, [&](const QByteArray &key) { return platform::aesGcmSealInPlace(key, buffer); });
 }
 
 std::optional<QByteArray> EncryptionManager::decrypt(const QByteArray &sealed)

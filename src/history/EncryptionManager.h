@@ -29,6 +29,10 @@ public:
     void setKeychain(platform::Keychain *keychain);
 
     std::optional<QByteArray> encrypt(const QByteArray &plaintext);
+    // The same, sealing in place so that a large value needs no second buffer: `buffer` holds
+    // room for the nonce (12 bytes), the plaintext and room for the tag (16 bytes), and the view
+    // it gives (all of `buffer`) is the sealed value. After a failure those bytes are not to be used.
+    std::optional<QByteArrayView> encryptInPlace(std::span<char> buffer);
     std::optional<QByteArray> decrypt(const QByteArray &sealed);
     // The same, opening `sealed` over its own bytes so that a large value is never copied: the
     // plaintext is the view into `sealed` it gives. After a failure those bytes are not to be used.

@@ -5,6 +5,7 @@
 #include "history/EncryptionManager.h"
 #include "history/HistoryFile.h"
 #include "history/ThumbnailCache.h"
+#include "platform/Crypto.h"
 
 #include <QDir>
 #include <QFile>
@@ -199,11 +200,15 @@ void Store::waitForDueWrites()
 Store::DiskImage Store::sealForDisk(const QByteArray &json) const
 {
     std::optional<QByteArray> sealed = EncryptionManager::shared().encrypt(json);
-    if (!sealed) {
-        qCCritical(lcStore, "Encryption unavailable — writing history as plaintext");
-        return {{}, json};
-    }
+    if (!sealed)
+        return plainImage(json);
     return {fileMagic, std::move(*sealed)};
+}
+
+Store::DiskImage Store::plainImage(const QByteArray &json)
+{
+    qCCritical(lcStore, "Encryption unavailable — writing history as plaintext");
+    return {{}, json};
 }
 
 qsizetype Store::indexOf(const ClipboardItem &item) const
@@ -211,11 +216,22 @@ qsizetype Store::indexOf(const ClipboardItem &item) const
     return m_items.indexOf(item);
 }
 
+// The JSON is encoded between room for the nonce and the tag and sealed over itself: one buffer
+// per save, which the write job drops once written, however large the history.
 std::optional<Store::DiskImage> Store::diskImage() const
 {
-    if (!encodeItems(m_items, m_json))
+    QByteArray buffer(platform::aesGcmNonceSize, Qt::Uninitialized);
+    if (!appendItems(m_items, buffer, platform::aesGcmTagSize))
         return std::nullopt;
-    return sealForDisk(m_json);
+    buffer.resize(buffer.size() + platform::aesGcmTagSize);
+    if (EncryptionManager::shared().encryptInPlace(std::span(buffer.data(), buffer.size())))
+        return DiskImage {fileMagic, std::move(buffer)};
+    // A failed seal may have overwritten the JSON: encode it again for the plain layout.
+    buffer = QByteArray();
+    const std::optional<QByteArray> json = encodeItems(m_items);
+    if (!json)
+        return std::nullopt;
+    return plainImage(*json);
 }
 
 std::function<void()> Store::writeJob(DiskImage image) const

@@ -74,6 +74,7 @@ private:
     void load();
     qsizetype indexOf(const ClipboardItem &item) const;
     std::optional<DiskImage> diskImage() const;
+    static DiskImage plainImage(const QByteArray &json);
     std::function<void()> writeJob(DiskImage image) const;
     void dropThumbnail(const ClipboardItem &item) const;
 
@@ -81,8 +82,6 @@ private:
     const QString m_url;
     SaveQueue m_saveQueue;
     std::shared_ptr<SaveQueue::WorkItem> m_pendingSave;
-    // Every save encodes into the same buffer, so a large history is not allocated afresh each time.
-    mutable QByteArray m_json;
     // Set when the file exists but could not be read: the first write moves it aside.
     std::shared_ptr<std::atomic<bool>> m_preserveUnreadable = std::make_shared<std::atomic<bool>>(false);
 };

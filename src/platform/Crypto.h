@@ -23,6 +23,10 @@ using CryptoViewResult = BasicCryptoResult<QByteArrayView>;
 
 // AES-256-GCM in the combined form: nonce (12), ciphertext, tag (16); no associated data.
 CryptoResult aesGcmSeal(const QByteArray &key, const QByteArray &plaintext);
+// The same, sealing in place: `combined` holds room for the nonce (12), the plaintext and room
+// for the tag (16), and becomes the combined form, which the view it gives spans. After a failure
+// those bytes are not to be used.
+CryptoViewResult aesGcmSealInPlace(const QByteArray &key, std::span<char> combined);
 CryptoResult aesGcmOpen(const QByteArray &key, const QByteArray &combined);
 // The same, decrypting over the ciphertext so that a large value is never copied: the plaintext
 // is the view into `combined` it gives. After a failure those bytes are not to be used.

@@ -24,13 +24,13 @@ using namespace platform::KeychainStatus;
 
 const QString account = QStringLiteral("encryption-key");
 
-// The two ways of opening a sealed value: into a new buffer, or over the sealed bytes themselves.
-enum class Opening { copying, inPlace };
-constexpr std::array openings = {Opening::copying, Opening::inPlace};
+// The two ways of sealing or opening a value: into a new buffer, or over the bytes themselves.
+enum class Way { copying, inPlace };
+constexpr std::array ways = {Way::copying, Way::inPlace};
 
-std::string openingName(Opening opening)
+std::string wayName(Way way)
 {
-    return opening == Opening::copying ? "copying" : "inPlace";
+    return way == Way::copying ? "copying" : "inPlace";
 }
 
 // Records the Encryption category's messages while installed.
@@ -78,10 +78,24 @@ protected:
         return {{QStringLiteral("operation"), QString::fromLatin1(operation)}, {QStringLiteral("reason"), reason}};
     }
 
-    // The in-place way opens a copy, which must end up holding the plaintext between nonce and tag.
-    std::optional<QByteArray> open(Opening opening, const QByteArray &sealed)
+    // The in-place way seals between room for nonce and tag, which must become the sealed value.
+    std::optional<QByteArray> seal(Way sealing, const QByteArray &plaintext)
     {
-        if (opening == Opening::copying)
+        if (sealing == Way::copying)
+            return manager.encrypt(plaintext);
+        QByteArray buffer = QByteArray(12, '\x5a') + plaintext + QByteArray(16, '\x5a');
+        const std::optional<QByteArrayView> sealed = manager.encryptInPlace(std::span(buffer.data(), buffer.size()));
+        if (!sealed)
+            return std::nullopt;
+        EXPECT_EQ(sealed->data(), buffer.constData());
+        EXPECT_EQ(sealed->size(), buffer.size());
+        return buffer;
+    }
+
+    // The in-place way opens a copy, which must end up holding the plaintext between nonce and tag.
+    std::optional<QByteArray> open(Way opening, const QByteArray &sealed)
+    {
+        if (opening == Way::copying)
             return manager.decrypt(sealed);
         QByteArray buffer = sealed;
         const std::optional<QByteArrayView> opened = manager.decryptInPlace(std::span(buffer.data(), buffer.size()));
@@ -113,13 +127,13 @@ struct Plaintext {
 };
 
 class EncryptionRoundTrip : public EncryptionManagerTest,
-                            public ::testing::WithParamInterface<std::tuple<Plaintext, Opening>> { };
+                            public ::testing::WithParamInterface<std::tuple<Plaintext, Way, Way>> { };
 
 TEST_P(EncryptionRoundTrip, SealsToCombinedFormAndOpensBack)
 {
-    const auto &[text, opening] = GetParam();
+    const auto &[text, sealing, opening] = GetParam();
     const QByteArray &plaintext = text.bytes;
-    const std::optional<QByteArray> sealed = manager.encrypt(plaintext);
+    const std::optional<QByteArray> sealed = seal(sealing, plaintext);
     ASSERT_TRUE(sealed);
     EXPECT_EQ(sealed->size(), plaintext.size() + 28);
 
@@ -135,21 +149,25 @@ INSTANTIATE_TEST_SUITE_P(Plaintexts, EncryptionRoundTrip,
         ::testing::Values(Plaintext {"empty", QByteArray()}, Plaintext {"oneByte", QByteArray("x")},
             Plaintext {"withNuls", QByteArray("\0a\0b\0", 5)}, Plaintext {"oneKilobyte", QByteArray(1024, '\xa5')},
             Plaintext {"oneMegabyte", platform::secureRandomBytes(1 << 20)}),
-        ::testing::ValuesIn(openings)),
+        ::testing::ValuesIn(ways), ::testing::ValuesIn(ways)),
     [](const auto &info) {
-        return std::string(std::get<0>(info.param).name) + "_" + openingName(std::get<1>(info.param));
+        return std::string(std::get<0>(info.param).name) + "_sealed_" + wayName(std::get<1>(info.param)) + "_opened_"
+            + wayName(std::get<2>(info.param));
     });
 
 TEST_F(EncryptionManagerTest, EverySealingHasAFreshNonce)
 {
     const QByteArray plaintext = QByteArrayLiteral("same plaintext");
-    const std::optional<QByteArray> first = manager.encrypt(plaintext);
-    const std::optional<QByteArray> second = manager.encrypt(plaintext);
-    ASSERT_TRUE(first && second);
-    EXPECT_NE(first->left(12), second->left(12));
-    EXPECT_NE(*first, *second);
-    EXPECT_EQ(manager.decrypt(*first), plaintext);
-    EXPECT_EQ(manager.decrypt(*second), plaintext);
+    for (const Way sealing : ways) {
+        SCOPED_TRACE(wayName(sealing));
+        const std::optional<QByteArray> first = seal(sealing, plaintext);
+        const std::optional<QByteArray> second = seal(sealing, plaintext);
+        ASSERT_TRUE(first && second);
+        EXPECT_NE(first->left(12), second->left(12));
+        EXPECT_NE(*first, *second);
+        EXPECT_EQ(manager.decrypt(*first), plaintext);
+        EXPECT_EQ(manager.decrypt(*second), plaintext);
+    }
 }
 
 TEST_F(EncryptionManagerTest, TheKeyIsReadFromTheKeychainOnEveryUse)
@@ -169,7 +187,7 @@ struct Malformed {
 };
 
 class MalformedSealedValue : public EncryptionManagerTest,
-                             public ::testing::WithParamInterface<std::tuple<Malformed, Opening>> { };
+                             public ::testing::WithParamInterface<std::tuple<Malformed, Way>> { };
 
 TEST_P(MalformedSealedValue, FailsWithOneLogLineAndOneNotification)
 {
@@ -189,17 +207,17 @@ INSTANTIATE_TEST_SUITE_P(Inputs, MalformedSealedValue,
             Malformed {"oneByteShortOfNonceAndTag", QByteArray(27, '\0'), QStringLiteral("incorrect parameter size")},
             Malformed {"nonceAndTagOnlyOfGarbage", QByteArray(28, '\x11'), QStringLiteral("authentication failure")},
             Malformed {"garbage", QByteArray(100, '\x22'), QStringLiteral("authentication failure")}),
-        ::testing::ValuesIn(openings)),
+        ::testing::ValuesIn(ways)),
     [](const auto &info) {
-        return std::string(std::get<0>(info.param).name) + "_" + openingName(std::get<1>(info.param));
+        return std::string(std::get<0>(info.param).name) + "_" + wayName(std::get<1>(info.param));
     });
 
 TEST_F(EncryptionManagerTest, FlippingAnyBitMakesOpeningFail)
 {
     const std::optional<QByteArray> sealed = manager.encrypt(QByteArrayLiteral("sixteen byte msg"));
     ASSERT_TRUE(sealed);
-    for (const Opening opening : openings) {
-        SCOPED_TRACE(openingName(opening));
+    for (const Way opening : ways) {
+        SCOPED_TRACE(wayName(opening));
         posts.clear();
         int opened = 0;
         for (qsizetype bit = 0; bit < sealed->size() * 8; ++bit) {
@@ -267,11 +285,14 @@ protected:
 
 TEST_P(KeychainLookupFailure, CreatesNoKeyAndReportsKeyUnavailable)
 {
-    EXPECT_FALSE(manager.encrypt(QByteArrayLiteral("plain")));
-    EXPECT_EQ(log.lines(), expectedLines("encrypt"));
-
-    for (const Opening opening : openings) {
-        SCOPED_TRACE(openingName(opening));
+    for (const Way sealing : ways) {
+        SCOPED_TRACE(wayName(sealing));
+        log.clear();
+        EXPECT_FALSE(seal(sealing, QByteArrayLiteral("plain")));
+        EXPECT_EQ(log.lines(), expectedLines("encrypt"));
+    }
+    for (const Way opening : ways) {
+        SCOPED_TRACE(wayName(opening));
         log.clear();
         EXPECT_FALSE(open(opening, QByteArray(40, '\0')));
         EXPECT_EQ(log.lines(), expectedLines("decrypt"));
@@ -279,10 +300,11 @@ TEST_P(KeychainLookupFailure, CreatesNoKeyAndReportsKeyUnavailable)
 
     EXPECT_EQ(keychain.deleteCalls, 0);
     EXPECT_EQ(keychain.addCalls, 0);
-    ASSERT_EQ(posts.size(), 3u);
+    ASSERT_EQ(posts.size(), 4u);
     EXPECT_EQ(posts[0], failure("encrypt", QStringLiteral("key-unavailable")));
-    EXPECT_EQ(posts[1], failure("decrypt", QStringLiteral("key-unavailable")));
+    EXPECT_EQ(posts[1], failure("encrypt", QStringLiteral("key-unavailable")));
     EXPECT_EQ(posts[2], failure("decrypt", QStringLiteral("key-unavailable")));
+    EXPECT_EQ(posts[3], failure("decrypt", QStringLiteral("key-unavailable")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, KeychainLookupFailure,
@@ -306,12 +328,11 @@ protected:
     std::optional<QByteArray> run(const QByteArray &input)
     {
         const QByteArray use(GetParam());
-        if (use == "encrypt")
-            return manager.encrypt(input);
-        return open(use == "decrypt" ? Opening::copying : Opening::inPlace, input);
+        const Way way = use.endsWith("InPlace") ? Way::inPlace : Way::copying;
+        return use.startsWith("encrypt") ? seal(way, input) : open(way, input);
     }
-    // Both ways of opening log and report as the one operation.
-    const char *operation() const { return QByteArray(GetParam()) == "encrypt" ? "encrypt" : "decrypt"; }
+    // Both ways of sealing, and of opening, log and report as the one operation.
+    const char *operation() const { return QByteArray(GetParam()).startsWith("encrypt") ? "encrypt" : "decrypt"; }
 };
 
 TEST_P(KeySaveFailure, AddFailureLogsItsStatusAndReportsKeyUnavailable)
@@ -335,24 +356,39 @@ TEST_P(KeySaveFailure, DeleteFailureIsLoggedAndTheKeyStillStored)
     EXPECT_EQ(keychain.addCalls, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, KeySaveFailure, ::testing::Values("encrypt", "decrypt", "decryptInPlace"),
+INSTANTIATE_TEST_SUITE_P(Operations, KeySaveFailure,
+    ::testing::Values("encrypt", "encryptInPlace", "decrypt", "decryptInPlace"),
     [](const auto &info) { return std::string(info.param); });
 
 TEST_F(EncryptionManagerTest, SealingFailureReportsTheCryptoError)
 {
     // A stored key is used as it is, whatever its length.
     ASSERT_EQ(keychain.add(appIdentifier(), account, QByteArrayLiteral("short")), success);
-    EXPECT_FALSE(manager.encrypt(QByteArrayLiteral("plain")));
-    EXPECT_EQ(log.lines(), QStringList {QStringLiteral("encrypt: AES-GCM seal failed: invalid key size 5")});
+    for (const Way sealing : ways) {
+        SCOPED_TRACE(wayName(sealing));
+        log.clear();
+        posts.clear();
+        EXPECT_FALSE(seal(sealing, QByteArrayLiteral("plain")));
+        EXPECT_EQ(log.lines(), QStringList {QStringLiteral("encrypt: AES-GCM seal failed: invalid key size 5")});
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(posts.front(), failure("encrypt", QStringLiteral("invalid key size 5")));
+    }
+}
+
+TEST_F(EncryptionManagerTest, SealingInPlaceRefusesABufferWithoutRoomForNonceAndTag)
+{
+    QByteArray buffer(27, '\0');
+    EXPECT_FALSE(manager.encryptInPlace(std::span(buffer.data(), buffer.size())));
+    EXPECT_EQ(log.lines(), QStringList {QStringLiteral("encrypt: AES-GCM seal failed: incorrect parameter size")});
     ASSERT_EQ(posts.size(), 1u);
-    EXPECT_EQ(posts.front(), failure("encrypt", QStringLiteral("invalid key size 5")));
+    EXPECT_EQ(posts.front(), failure("encrypt", QStringLiteral("incorrect parameter size")));
 }
 
 TEST_F(EncryptionManagerTest, OpeningUnderAKeyOfTheWrongSizeReportsTheCryptoError)
 {
     ASSERT_EQ(keychain.add(appIdentifier(), account, QByteArrayLiteral("short")), success);
-    for (const Opening opening : openings) {
-        SCOPED_TRACE(openingName(opening));
+    for (const Way opening : ways) {
+        SCOPED_TRACE(wayName(opening));
         log.clear();
         posts.clear();
         EXPECT_FALSE(open(opening, QByteArray(40, '\0')));

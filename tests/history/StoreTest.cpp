@@ -1,6 +1,7 @@
 #include "history/Store.h"
 
 #include "HistoryTestSupport.h"
+#include "app/core/AppInfo.h"
 #include "history/ClipboardItemJson.h"
 #include "history/ThumbnailCache.h"
 
@@ -254,7 +255,10 @@ TEST_F(StoreTest, SaveNowWritesAPendingChangeAtOnceAndCancelsTheDebouncedWrite)
 
 TEST_F(StoreTest, SealedFileIsMagicPlusOneBoxAndLoadsBack)
 {
-    store->replaceAll(texts(3));
+    QList<ClipboardItem> items = texts(3);
+    items.append(ClipboardItem::makeText(QString::fromUtf8("\"quoted\"\ttab \\ \x01 ünïcødé")));
+    items.append(ClipboardItem::makeImage(QByteArray(100000, '\x7f')));
+    store->replaceAll(items);
     store->saveNow();
     QByteArray bytes = readFile(path);
     const QByteArray json = *encodeItems(store->items());
@@ -264,15 +268,27 @@ TEST_F(StoreTest, SealedFileIsMagicPlusOneBoxAndLoadsBack)
     EXPECT_EQ(makeStore()->items(), store->items());
 }
 
-TEST_F(StoreTest, WithoutAKeyTheFileIsPlainJsonAndSaysSo)
+class StorePlainFallback : public StoreTest, public ::testing::WithParamInterface<bool> { };
+
+// Sealing fails for want of a key, or under a key that cannot seal once the history is encoded.
+TEST_P(StorePlainFallback, TheFileIsPlainJsonAndSaysSo)
 {
-    store->replaceAll(texts(1));
-    EncryptionManager::shared().setKeychain(nullptr);
+    if (GetParam()) {
+        const QString service = appIdentifier(), account = QStringLiteral("encryption-key");
+        keyring.keychain.deleteItem(service, account);
+        ASSERT_EQ(keyring.keychain.add(service, account, "short"), 0);
+    } else {
+        EncryptionManager::shared().setKeychain(nullptr);
+    }
+    store->replaceAll(texts(3));
     test::LogCapture log(KORVALT_APP_ID ".Store");
     store->saveNow();
     EXPECT_EQ(readFile(path), *encodeItems(store->items()));
     EXPECT_EQ(log.criticalMessages(), QStringList {plaintextWarning});
 }
+
+INSTANTIATE_TEST_SUITE_P(Causes, StorePlainFallback, ::testing::Bool(),
+    [](const auto &info) { return info.param ? "keyOfTheWrongSize" : "noKeychain"; });
 
 TEST_F(StoreTest, APlainFileLoadsAndIsSealedAtTheNextSave)
 {

@@ -45,6 +45,14 @@ CryptoResult failure(QString error)
     return {std::nullopt, std::move(error)};
 }
 
+bool fillRandom(unsigned char *out, int count)
+{
+    if (RAND_bytes(out, count) == 1)
+        return true;
+    ERR_clear_error();
+    return false;
+}
+
 qsizetype cipherTextSize(qsizetype combinedSize)
 {
     return combinedSize - aesGcmNonceSize - aesGcmTagSize;
@@ -56,6 +64,29 @@ std::optional<QString> invalidOpenParameters(const QByteArray &key, qsizetype co
         return QStringLiteral("incorrect parameter size");
     if (key.size() != aesGcmKeySize)
         return QStringLiteral("invalid key size %1").arg(key.size());
+    return std::nullopt;
+}
+
+// Seals `plaintext` into `combined`, which has room for nonce, ciphertext and tag; the plaintext
+// may be the ciphertext's own place: GCM lets the output overwrite the input. Gives the error,
+// nothing on success.
+std::optional<QString> sealInto(
+    const QByteArray &key, const unsigned char *plaintext, qsizetype plainSize, unsigned char *combined)
+{
+    if (key.size() != aesGcmKeySize)
+        return QStringLiteral("invalid key size %1").arg(key.size());
+    unsigned char *nonce = combined;
+    if (!fillRandom(nonce, aesGcmNonceSize))
+        return QStringLiteral("random nonce unavailable");
+    unsigned char *cipherOut = nonce + aesGcmNonceSize;
+
+    CipherContext context = newContext();
+    int written = 0;
+    if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, bytes(key), nonce) != 1
+        || EVP_EncryptUpdate(context.get(), cipherOut, &written, plaintext, int(plainSize)) != 1
+        || EVP_EncryptFinal_ex(context.get(), cipherOut + written, &written) != 1
+        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, aesGcmTagSize, cipherOut + plainSize) != 1)
+        return opensslError("AES-GCM seal failed");
     return std::nullopt;
 }
 
@@ -87,24 +118,22 @@ std::optional<QString> openInto(
 
 CryptoResult aesGcmSeal(const QByteArray &key, const QByteArray &plaintext)
 {
-    if (key.size() != aesGcmKeySize)
-        return failure(QStringLiteral("invalid key size %1").arg(key.size()));
-    QByteArray nonce = secureRandomBytes(aesGcmNonceSize);
-    if (nonce.isEmpty())
-        return failure(opensslError("random nonce unavailable"));
-
     QByteArray combined(aesGcmNonceSize + plaintext.size() + aesGcmTagSize, Qt::Uninitialized);
-    std::copy(nonce.cbegin(), nonce.cend(), combined.begin());
-    unsigned char *cipherOut = bytes(combined) + aesGcmNonceSize;
-
-    CipherContext context = newContext();
-    int written = 0;
-    if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, bytes(key), bytes(nonce)) != 1
-        || EVP_EncryptUpdate(context.get(), cipherOut, &written, bytes(plaintext), int(plaintext.size())) != 1
-        || EVP_EncryptFinal_ex(context.get(), cipherOut + written, &written) != 1
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, aesGcmTagSize, cipherOut + plaintext.size()) != 1)
-        return failure(opensslError("AES-GCM seal failed"));
+    if (std::optional<QString> error = sealInto(key, bytes(plaintext), plaintext.size(), bytes(combined)))
+        return failure(std::move(*error));
     return {std::move(combined), {}};
+}
+
+CryptoViewResult aesGcmSealInPlace(const QByteArray &key, std::span<char> combined)
+{
+    const auto size = qsizetype(combined.size());
+    auto *start = reinterpret_cast<unsigned char *>(combined.data());
+    std::optional<QString> error = cipherTextSize(size) < 0
+        ? std::optional(QStringLiteral("incorrect parameter size"))
+        : sealInto(key, start + aesGcmNonceSize, cipherTextSize(size), start);
+    if (error)
+        return {std::nullopt, std::move(*error)};
+    return {QByteArrayView(combined.data(), size), {}};
 }
 
 CryptoResult aesGcmOpen(const QByteArray &key, const QByteArray &combined)
@@ -132,10 +161,8 @@ CryptoViewResult aesGcmOpenInPlace(const QByteArray &key, std::span<char> combin
 QByteArray secureRandomBytes(int count)
 {
     QByteArray out(count, Qt::Uninitialized);
-    if (RAND_bytes(bytes(out), count) != 1) {
-        ERR_clear_error();
+    if (!fillRandom(bytes(out), count))
         return {};
-    }
     return out;
 }
 
