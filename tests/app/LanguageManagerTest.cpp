@@ -60,10 +60,7 @@ TEST_F(LanguageTest, StoredTextNamesTheCaseExactly)
         {QStringLiteral("system"), AppLanguage::system},
     };
     for (const auto &[stored, expected] : cases) {
-        if (stored.isValid())
-            QSettings().setValue(LanguageManager::settingsKey, stored);
-        else
-            QSettings().remove(LanguageManager::settingsKey);
+        test::storeOrRemove(LanguageManager::settingsKey, stored);
         EXPECT_EQ(LanguageManager().currentLanguage(), expected) << qPrintable(stored.toString());
     }
 }

@@ -48,10 +48,7 @@ TEST_F(ThemeTest, StoredTextReadsAsDarkOnlyWhenExactlyDark)
         {42, ThemeMode::light},
     };
     for (const auto &[stored, expected] : cases) {
-        if (stored.isValid())
-            QSettings().setValue(ThemeManager::settingsKey, stored);
-        else
-            QSettings().remove(ThemeManager::settingsKey);
+        test::storeOrRemove(ThemeManager::settingsKey, stored);
         EXPECT_EQ(ThemeManager().currentTheme(), expected) << qPrintable(stored.toString());
     }
 }

@@ -34,4 +34,13 @@ private:
     QString m_previousName;
 };
 
+// Stores the value under the key, or removes the key for an invalid (absent) value.
+inline void storeOrRemove(const QString &key, const QVariant &value)
+{
+    if (value.isValid())
+        QSettings().setValue(key, value);
+    else
+        QSettings().remove(key);
+}
+
 } // namespace korvalt::test
