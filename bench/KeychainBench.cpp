@@ -1,7 +1,7 @@
 // Cost of the key's round trip to the user's keyring (paid by every sealing and opening, since
 // the key is never kept) and of sealing and opening through the encryption service.
 
-#include "app/core/AppInfo.h"
+#include "core/AppInfo.h"
 #include "history/EncryptionManager.h"
 #include "platform/Crypto.h"
 #include "platform/fake/FakeKeychain.h"

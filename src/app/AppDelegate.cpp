@@ -6,7 +6,7 @@
 #include "app/TelemetryReporter.h"
 #include "app/ThemeManager.h"
 #include "app/UpdateCoordinator.h"
-#include "app/core/MainQueue.h"
+#include "core/MainQueue.h"
 #include "history/NotificationCenter.h"
 #include "history/Store.h"
 #include "integration/PasteRoutine.h"

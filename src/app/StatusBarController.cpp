@@ -3,7 +3,7 @@
 #include "app/FloatingPanel.h"
 #include "app/LanguageManager.h"
 #include "app/Symbols.h"
-#include "app/core/MainQueue.h"
+#include "core/MainQueue.h"
 #include "platform/DesktopMonitor.h"
 
 #include <QCursor>

@@ -1,7 +1,7 @@
 #include "app/TelemetryReporter.h"
 
 #include "app/NetworkSession.h"
-#include "app/core/AppInfo.h"
+#include "core/AppInfo.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "app/ThemeManager.h"
 
-#include "app/core/MainQueue.h"
+#include "core/MainQueue.h"
 #include "history/NotificationCenter.h"
 
 #include <QSettings>

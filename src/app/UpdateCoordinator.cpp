@@ -1,7 +1,7 @@
 #include "app/UpdateCoordinator.h"
 
 #include "app/UpdateDialogPresenter.h"
-#include "app/core/AppInfo.h"
+#include "core/AppInfo.h"
 
 #include <QUrl>
 

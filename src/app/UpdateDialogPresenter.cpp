@@ -1,7 +1,7 @@
 #include "app/UpdateDialogPresenter.h"
 
 #include "app/LanguageManager.h"
-#include "app/core/AppInfo.h"
+#include "core/AppInfo.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>

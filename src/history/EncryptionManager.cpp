@@ -1,6 +1,6 @@
 #include "history/EncryptionManager.h"
 
-#include "app/core/AppInfo.h"
+#include "core/AppInfo.h"
 #include "history/NotificationCenter.h"
 #include "platform/Crypto.h"
 #include "platform/Keychain.h"

@@ -1,6 +1,6 @@
 #include "history/NotificationCenter.h"
 
-#include "app/core/MainQueue.h"
+#include "core/MainQueue.h"
 
 #include <algorithm>
 

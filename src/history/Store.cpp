@@ -1,6 +1,6 @@
 #include "history/Store.h"
 
-#include "app/core/AppInfo.h"
+#include "core/AppInfo.h"
 #include "history/ClipboardItemJson.h"
 #include "history/EncryptionManager.h"
 #include "history/HistoryFile.h"

@@ -1,6 +1,6 @@
 #include "integration/HotkeyCoordinator.h"
 
-#include "app/core/MainQueue.h"
+#include "core/MainQueue.h"
 
 #include <QPointer>
 

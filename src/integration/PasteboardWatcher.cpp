@@ -1,6 +1,6 @@
 #include "integration/PasteboardWatcher.h"
 
-#include "app/core/MainQueue.h"
+#include "core/MainQueue.h"
 #include "history/ClipboardItem.h"
 #include "history/Store.h"
 #include "integration/ExclusionSettings.h"

@@ -1,6 +1,6 @@
 #include "integration/Scheduler.h"
 
-#include "app/core/MainQueue.h"
+#include "core/MainQueue.h"
 
 #include <QCoreApplication>
 #include <QTimer>

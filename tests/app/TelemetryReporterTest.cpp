@@ -1,5 +1,5 @@
 #include "app/TelemetryReporter.h"
-#include "app/core/AppInfo.h"
+#include "core/AppInfo.h"
 
 #include "support/EventLoop.h"
 #include "support/IsolatedSettings.h"

@@ -1,7 +1,7 @@
 #include "history/Store.h"
 
 #include "HistoryTestSupport.h"
-#include "app/core/AppInfo.h"
+#include "core/AppInfo.h"
 #include "history/ClipboardItemJson.h"
 #include "history/ThumbnailCache.h"
 

@@ -1,7 +1,7 @@
 // One behaviour contract for every Keychain backend, so that the fake the subsystem tests use
 // answers exactly as the user's real keyring does.
 
-#include "app/core/AppInfo.h"
+#include "core/AppInfo.h"
 #include "platform/Keychain.h"
 #include "platform/fake/FakeKeychain.h"
 #include "platform/linux/SecretServiceKeychain.h"

@@ -4,7 +4,7 @@
 // GLib's headers come first: Qt's keyword macros would clash with their member names.
 #include <gio/gio.h>
 
-#include "app/core/AppInfo.h"
+#include "core/AppInfo.h"
 #include "platform/linux/SecretServiceKeychain.h"
 #include "support/EventLoop.h"
 

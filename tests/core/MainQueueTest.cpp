@@ -1,4 +1,4 @@
-#include "app/core/MainQueue.h"
+#include "core/MainQueue.h"
 
 #include "support/EventLoop.h"
 
