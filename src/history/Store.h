@@ -33,7 +33,7 @@ public:
     // changed in place; a reset replaces the whole list.
     struct RowChange {
         enum class Kind { inserted, removed, moved, updated, reset };
-        Kind kind;
+        Kind kind = Kind::reset;
         qsizetype first = 0;
         qsizetype last = -1;
         qsizetype destination = 0;
