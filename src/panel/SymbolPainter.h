@@ -8,7 +8,6 @@
 namespace korvalt {
 
 // Draws the named symbol in one colour, centred in the rectangle at the given size in points.
-// Drawn symbols are kept by name, colour and size: a panel repaints the same few many times.
 void paintSymbol(QPainter &painter, const QRectF &rect, const QString &name, double size, const QColor &color);
 
 } // namespace korvalt
