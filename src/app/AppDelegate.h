@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/Scheduler.h"
 #include "history/ClipboardItem.h"
 #include "integration/HotkeyCoordinator.h"
-#include "integration/Scheduler.h"
 #include "integration/Shortcut.h"
 #include "platform/Workspace.h"
 #include "settings/AppearanceSettings.h"
@@ -32,9 +32,12 @@ class DesktopSettings;
 class HotKeyRegistrar;
 class KeyboardSynthesizer;
 class KeyEventTapFactory;
+class OwnerAuthenticator;
 class Pasteboard;
 } // namespace platform
 
+class AuthenticationManager;
+class LockCoordinator;
 class PasteboardWatcher;
 class StatusBarController;
 class Store;
@@ -59,6 +62,8 @@ struct AppEnvironment {
     platform::HotKeyRegistrar &hotKeys;
     platform::KeyEventTapFactory &keyEventTaps;
     platform::DesktopMonitor *desktop = nullptr;
+    // Checks the owner before a locked entry opens. None: no check is possible.
+    platform::OwnerAuthenticator *ownerAuthenticator = nullptr;
     // The desktop's settings screens; none: the alerts offer no settings button.
     platform::DesktopSettings *desktopSettings = nullptr;
     Scheduler &scheduler = Scheduler::main();
@@ -116,6 +121,7 @@ public:
 
     // Created on first use, kept for the process.
     HotkeyCoordinator &hotkeyCoordinator();
+    LockCoordinator &lockCoordinator();
 
     Store &store() const { return *m_store; }
     UpdateCoordinator &updater() const { return *m_updater; }
@@ -151,6 +157,8 @@ private:
 
     AppEnvironment m_env;
     std::unique_ptr<Store> m_store;
+    std::unique_ptr<AuthenticationManager> m_authenticationManager;
+    std::unique_ptr<LockCoordinator> m_lockCoordinator;
     std::unique_ptr<UpdateCoordinator> m_updater;
     std::unique_ptr<TelemetryReporter> m_telemetry;
     std::unique_ptr<PasteboardWatcher> m_watcher;

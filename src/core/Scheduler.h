@@ -7,7 +7,7 @@
 
 namespace korvalt {
 
-// The main thread's clock and timers, as the capture and paste code uses them. Tests hand in a
+// The main thread's clock and timers, for code whose timing tests drive. Tests hand in a
 // manual scheduler and move its clock by hand.
 class Scheduler {
 public:
