@@ -297,7 +297,7 @@ void writeJSONValue(const QJsonValue &value, int depth, QString &out);
 
 void indent(int depth, QString &out)
 {
-    out.append(QString(depth * 2, u' '));
+    out.append(QString(qsizetype(depth) * 2, u' '));
 }
 
 void writeJSONArray(const QJsonArray &array, int depth, QString &out)

@@ -119,9 +119,9 @@ TEST(TextTransformTest, CasesComeInMenuOrderWithTheirNamesSymbolsAndTitles)
     test::IsolatedSettings settings;
     LanguageManager::shared().setCurrentLanguage(AppLanguage::en);
     const struct {
-        const char *raw;
-        const char *symbol;
-        const char *title;
+        const char *raw = nullptr;
+        const char *symbol = nullptr;
+        const char *title = nullptr;
     } table[] = {
         {"uppercase", "textformat.size.larger", "UPPERCASE"},
         {"lowercase", "textformat.size.smaller", "lowercase"},

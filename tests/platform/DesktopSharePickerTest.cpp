@@ -58,7 +58,7 @@ TEST_F(SharePickerTest, OffersWhatTheDesktopCanDoForEachKindOfObject)
     QImage image(4, 4, QImage::Format_ARGB32);
     image.fill(Qt::red);
     const struct {
-        const char *name;
+        const char *name = nullptr;
         ShareObject object;
         Actions expected;
     } cases[] = {

@@ -25,7 +25,7 @@ public:
     bool perform(ShareAction action, const ShareObject &object) override;
 
     // A mail link longer than this is refused by mail clients and command lines alike.
-    static constexpr qsizetype maximumMailLinkLength = 32 * 1024;
+    static constexpr qsizetype maximumMailLinkLength = qsizetype(32) * 1024;
 
     // The mailto: address for an e-mail whose body is the text; empty when it would be too long.
     static QUrl mailLinkWithBody(const QString &body);
