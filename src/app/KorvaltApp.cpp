@@ -31,6 +31,19 @@ bool runWarningAlert(const AppEnvironment::WarningAlert &alert)
     return box.clickedButton() == first;
 }
 
+// Escape and the close button answer the first button, so only an explicit choice says yes.
+bool runConfirmationAlert(const AppEnvironment::WarningAlert &alert)
+{
+    QMessageBox box(QMessageBox::Question, alert.messageText, alert.messageText);
+    box.setInformativeText(alert.informativeText);
+    QPushButton *first = box.addButton(alert.firstButton, QMessageBox::RejectRole);
+    QPushButton *second = box.addButton(alert.secondButton, QMessageBox::DestructiveRole);
+    box.setEscapeButton(first);
+    box.setDefaultButton(first);
+    box.exec();
+    return box.clickedButton() == second;
+}
+
 } // namespace
 
 struct KorvaltApp::Backends {
@@ -60,6 +73,7 @@ KorvaltApp::KorvaltApp()
         .arguments = QCoreApplication::arguments(),
         .environmentNames = QProcessEnvironment::systemEnvironment().keys(),
         .runWarningAlert = runWarningAlert,
+        .runConfirmationAlert = runConfirmationAlert,
         .openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); },
         .makeOnboarding = [](std::function<void()> onDismiss) -> std::unique_ptr<QWidget> {
             return std::make_unique<WelcomeWindow>(std::move(onDismiss));
