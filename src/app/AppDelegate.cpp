@@ -7,12 +7,13 @@
 #include "app/ThemeManager.h"
 #include "app/UpdateCoordinator.h"
 #include "core/MainQueue.h"
-#include "core/StoredValue.h"
+#include "core/SettingsValues.h"
 #include "history/NotificationCenter.h"
 #include "history/Store.h"
 #include "integration/PasteRoutine.h"
 #include "integration/PasteboardWatcher.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/DesktopSettings.h"
 #include "settings/SettingsViewModel.h"
 
 #include <QCoreApplication>
@@ -182,15 +183,15 @@ bool AppDelegate::isAccessibilityTrusted(bool prompt)
     return m_env.trust.isProcessTrusted(prompt);
 }
 
-std::optional<QUrl> AppDelegate::keyboardSettingsAddress() const
+bool AppDelegate::hasKeyboardSettings() const
 {
-    return std::nullopt;
+    return m_env.desktopSettings && m_env.desktopSettings->hasKeyboardSettings();
 }
 
-void AppDelegate::open(const QUrl &address)
+void AppDelegate::openKeyboardSettings()
 {
-    if (m_env.openURL)
-        m_env.openURL(address);
+    if (m_env.desktopSettings)
+        m_env.desktopSettings->openKeyboardSettings();
 }
 
 void AppDelegate::checkForUpdates()
@@ -294,11 +295,15 @@ void AppDelegate::showInputMonitoringAlert()
     if (m_globalCutEnabled)
         setGlobalCutEnabled(false);
 
+    // The settings button leads to the desktop's keyboard settings, where it has them.
+    platform::DesktopSettings *desktopSettings
+        = m_env.desktopSettings && m_env.desktopSettings->hasKeyboardSettings() ? m_env.desktopSettings : nullptr;
     const AppEnvironment::WarningAlert alert {localized(QStringLiteral("permission.inputMonitoring.title")),
         localized(QStringLiteral("permission.inputMonitoring.message")),
-        localized(QStringLiteral("permission.openSettings")), localized(QStringLiteral("ok"))};
-    if (m_env.runWarningAlert && m_env.runWarningAlert(alert) && m_env.openURL)
-        m_env.openURL(QUrl(inputMonitoringSettingsURL));
+        desktopSettings ? std::optional(localized(QStringLiteral("permission.openSettings"))) : std::nullopt,
+        localized(QStringLiteral("ok"))};
+    if (m_env.runWarningAlert && m_env.runWarningAlert(alert) && desktopSettings)
+        desktopSettings->openKeyboardSettings();
 
     m_env.scheduler.runAfter(permissionAlertGuard, [self = QPointer(this)] {
         if (self)

@@ -13,7 +13,6 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QStringList>
-#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -33,6 +32,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcLaunch)
 namespace platform {
 class AccessibilityTrust;
 class DesktopMonitor;
+class DesktopSettings;
 class HotKeyRegistrar;
 class KeyboardSynthesizer;
 class KeyEventTapFactory;
@@ -49,11 +49,11 @@ class UpdateCoordinator;
 // Everything the delegate reaches outside itself. The program entry hands in the desktop's real
 // backends; tests hand in fakes. Every reference outlives the delegate.
 struct AppEnvironment {
-    // A modal warning with two buttons; answers true when the user chose the first one.
+    // A modal warning with one or two buttons; answers true when the user chose the first one.
     struct WarningAlert {
         QString messageText;
         QString informativeText;
-        QString firstButton;
+        std::optional<QString> firstButton; // none: only the second button is shown
         QString secondButton;
     };
 
@@ -64,6 +64,8 @@ struct AppEnvironment {
     platform::HotKeyRegistrar &hotKeys;
     platform::KeyEventTapFactory &keyEventTaps;
     platform::DesktopMonitor *desktop = nullptr;
+    // The desktop's settings screens; none: the alerts offer no settings button.
+    platform::DesktopSettings *desktopSettings = nullptr;
     Scheduler &scheduler = Scheduler::main();
     // The history file; the default location when none.
     std::optional<QString> historyPath = std::nullopt;
@@ -74,7 +76,6 @@ struct AppEnvironment {
     // A modal question with two buttons; answers true only when the user chose the second one
     // (closing it or Escape answers the first).
     std::function<bool(const WarningAlert &alert)> runConfirmationAlert = {};
-    std::function<void(const QUrl &url)> openURL = {};
     // Makes the onboarding window; the callback runs once when onboarding ends. None: no window.
     std::function<std::unique_ptr<QWidget>(std::function<void()> onDismiss)> makeOnboarding = {};
     // Ends the process through the termination sequence (the tray menu's quit).
@@ -99,8 +100,6 @@ public:
     inline static const QString onboardingCompletedKey = QStringLiteral("onboarding.completed");
     inline static const QString resetOnboardingArgument = QStringLiteral("-resetOnboarding");
     inline static const QString testEnvironmentVariable = QStringLiteral("XCTestConfigurationFilePath");
-    inline static const QString inputMonitoringSettingsURL
-        = QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent");
     static constexpr Shortcut defaultShortcut {9, CarbonModifier::command | CarbonModifier::option};
     static constexpr Shortcut defaultCutShortcut {7, CarbonModifier::command};
     static constexpr double onboardingDelay = 0.4;
@@ -145,8 +144,8 @@ public:
 
     void setPanelHotKeySuspended(bool suspended) override;
     bool isAccessibilityTrusted(bool prompt) override;
-    std::optional<QUrl> keyboardSettingsAddress() const override;
-    void open(const QUrl &address) override;
+    bool hasKeyboardSettings() const override;
+    void openKeyboardSettings() override;
     void checkForUpdates() override;
     AppearanceSettings appearanceSettings() const { return m_appearanceSettings; }
 

@@ -1,6 +1,6 @@
 #include "history/AutoCleanSettings.h"
 
-#include "core/StoredValue.h"
+#include "core/SettingsValues.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,10 +3,6 @@
 #include "history/AutoCleanSettings.h"
 #include "integration/Shortcut.h"
 
-#include <QUrl>
-
-#include <optional>
-
 namespace korvalt {
 
 class AutoCleanScheduler;
@@ -38,9 +34,9 @@ public:
     // Whether this process may paste into other applications; with the prompt a missing
     // permission is explained to the user.
     virtual bool isAccessibilityTrusted(bool prompt) = 0;
-    // The desktop's keyboard settings, when the running desktop offers them.
-    virtual std::optional<QUrl> keyboardSettingsAddress() const = 0;
-    virtual void open(const QUrl &address) = 0;
+    // The running desktop's keyboard settings screen, where it offers one.
+    virtual bool hasKeyboardSettings() const = 0;
+    virtual void openKeyboardSettings() = 0;
 
     // The user-initiated update check; does nothing when updates are not configured.
     virtual void checkForUpdates() = 0;

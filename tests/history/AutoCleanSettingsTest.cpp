@@ -36,7 +36,7 @@ TEST_F(AutoCleanSettingsTest, SavedSettingsReadBackInTheNextLaunch)
 {
     const AutoCleanSettings saved {{Mode::onLaunch, Mode::weekly}, true, stamp, std::nullopt, stamp.addDays(-3)};
     AutoCleanSettings::save(saved);
-    test::rereadSettingsFromDisk();
+    isolated.reopenAsNextLaunch();
     EXPECT_EQ(AutoCleanSettings::load(), saved);
 }
 
@@ -44,7 +44,7 @@ TEST_F(AutoCleanSettingsTest, SavingWithoutDatesRemovesTheirKeys)
 {
     AutoCleanSettings::save({{Mode::daily}, false, stamp, stamp, stamp});
     AutoCleanSettings::save({{Mode::daily}, false, std::nullopt, std::nullopt, std::nullopt});
-    test::rereadSettingsFromDisk();
+    isolated.reopenAsNextLaunch();
     QSettings settings;
     for (const QString &key :
         {AutoCleanSettings::lastRunAtKey, AutoCleanSettings::lastDailyRunAtKey, AutoCleanSettings::lastWeeklyRunAtKey})
@@ -69,7 +69,7 @@ TEST_P(AutoCleanMigration, TheOlderSingleModeIsTurnedIntoTheNewForm)
     test::storeOrRemove(AutoCleanSettings::legacyModeKey, row.legacy);
     QSettings().setValue(AutoCleanSettings::lastRunAtKey, stamp);
     QSettings().setValue(AutoCleanSettings::confirmKey, true);
-    test::rereadSettingsFromDisk();
+    isolated.reopenAsNextLaunch();
 
     const AutoCleanSettings loaded = AutoCleanSettings::load();
     EXPECT_EQ(loaded.modes, row.expectedModes);
@@ -79,7 +79,7 @@ TEST_P(AutoCleanMigration, TheOlderSingleModeIsTurnedIntoTheNewForm)
     EXPECT_EQ(loaded.lastDailyRunAt, carried);
     EXPECT_EQ(loaded.lastWeeklyRunAt, carried);
 
-    test::rereadSettingsFromDisk();
+    isolated.reopenAsNextLaunch();
     QSettings settings;
     EXPECT_EQ(settings.contains(AutoCleanSettings::legacyModeKey), !row.migrates && row.legacy.isValid());
     if (row.migrates) {
@@ -108,7 +108,7 @@ class AutoCleanBadValue : public AutoCleanSettingsTest, public ::testing::WithPa
 TEST_P(AutoCleanBadValue, LoadsAsTheDefaultWithOneLogLineAndWritesNothingBack)
 {
     QSettings().setValue(GetParam().key, GetParam().stored);
-    test::rereadSettingsFromDisk();
+    isolated.reopenAsNextLaunch();
     const test::LogCapture log(KORVALT_APP_ID ".AutoClean");
 
     EXPECT_EQ(AutoCleanSettings::load(), AutoCleanSettings {});

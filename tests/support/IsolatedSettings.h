@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 
 namespace korvalt::test {
 
@@ -16,7 +17,7 @@ public:
     IsolatedSettings()
         : m_previousName(QCoreApplication::applicationName())
     {
-        QCoreApplication::setApplicationName(QStringLiteral("KorvaltTests-%1").arg(QCoreApplication::applicationPid()));
+        QCoreApplication::setApplicationName(fileBaseName());
         QSettings().clear();
     }
     ~IsolatedSettings()
@@ -27,34 +28,42 @@ public:
             settings.sync();
             QFile::remove(settings.fileName());
         }
+        for (const QString &earlier : std::as_const(m_earlierFiles))
+            QFile::remove(earlier);
         QCoreApplication::setApplicationName(m_previousName);
     }
     IsolatedSettings(const IsolatedSettings &) = delete;
     IsolatedSettings &operator=(const IsolatedSettings &) = delete;
 
-private:
-    QString m_previousName;
-};
-
-// Writes the test's settings out and moves them to a file that no settings object of this process
-// has read yet, so that the next read parses the file as the next launch will (a process keeps
-// what it has read or written of a file, with the values' types, until the file changes on disk).
-inline void rereadSettingsFromDisk()
-{
-    QString from;
+    // From here on the default QSettings reads the file as the next launch will: parsed afresh
+    // from its text. Within one process Qt keeps each file it has read with the values as they
+    // were set, so a value's stored form is seen only through a file this process never opened.
+    void reopenAsNextLaunch()
     {
-        QSettings settings;
-        settings.sync();
-        from = settings.fileName();
+        QString written;
+        {
+            QSettings settings;
+            settings.sync();
+            written = settings.fileName();
+        }
+        ++m_launch;
+        const QString fresh = QFileInfo(written).dir().filePath(fileBaseName() + QStringLiteral(".conf"));
+        QFile::remove(fresh);
+        QFile::copy(written, fresh);
+        m_earlierFiles.append(written);
+        QCoreApplication::setApplicationName(fileBaseName());
     }
-    static int generation = 0;
-    const QString name = QStringLiteral("%1-reread%2").arg(QCoreApplication::applicationName()).arg(++generation);
-    const QString to = QFileInfo(from).dir().filePath(name + QStringLiteral(".conf"));
-    QFile::remove(to);
-    QFile::copy(from, to);
-    QFile::remove(from);
-    QCoreApplication::setApplicationName(name);
-}
+
+private:
+    QString fileBaseName() const
+    {
+        return QStringLiteral("KorvaltTests-%1-%2").arg(QCoreApplication::applicationPid()).arg(m_launch);
+    }
+
+    QString m_previousName;
+    int m_launch = 0;
+    QStringList m_earlierFiles;
+};
 
 // Stores the value under the key, or removes the key for an invalid (absent) value.
 inline void storeOrRemove(const QString &key, const QVariant &value)
