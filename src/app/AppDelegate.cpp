@@ -7,10 +7,12 @@
 #include "app/ThemeManager.h"
 #include "app/UpdateCoordinator.h"
 #include "core/MainQueue.h"
+#include "core/SettingsValues.h"
 #include "history/NotificationCenter.h"
 #include "history/Store.h"
 #include "integration/PasteRoutine.h"
 #include "integration/PasteboardWatcher.h"
+#include "platform/DesktopSettings.h"
 
 #include <QCoreApplication>
 #include <QListView>
@@ -23,22 +25,6 @@ Q_LOGGING_CATEGORY(korvalt::lcAppDelegate, KORVALT_APP_ID ".AppDelegate")
 Q_LOGGING_CATEGORY(korvalt::lcLaunch, KORVALT_APP_ID ".Launch", QtWarningMsg)
 
 namespace korvalt {
-namespace {
-
-// A Boolean setting: a Boolean value, or its text form as the settings file keeps it.
-std::optional<bool> storedBoolean(const QVariant &stored)
-{
-    if (stored.typeId() == QMetaType::Bool)
-        return stored.toBool();
-    if (stored.typeId() == QMetaType::QString) {
-        const QString text = stored.toString();
-        if (text == QLatin1String("true") || text == QLatin1String("false"))
-            return text == QLatin1String("true");
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 AppDelegate::AppDelegate(AppEnvironment environment, QObject *parent)
     : QObject(parent)
@@ -236,11 +222,15 @@ void AppDelegate::showInputMonitoringAlert()
     if (m_globalCutEnabled)
         setGlobalCutEnabled(false);
 
+    // The settings button leads to the desktop's keyboard settings, where it has them.
+    platform::DesktopSettings *desktopSettings
+        = m_env.desktopSettings && m_env.desktopSettings->hasKeyboardSettings() ? m_env.desktopSettings : nullptr;
     const AppEnvironment::WarningAlert alert {localized(QStringLiteral("permission.inputMonitoring.title")),
         localized(QStringLiteral("permission.inputMonitoring.message")),
-        localized(QStringLiteral("permission.openSettings")), localized(QStringLiteral("ok"))};
-    if (m_env.runWarningAlert && m_env.runWarningAlert(alert) && m_env.openURL)
-        m_env.openURL(QUrl(inputMonitoringSettingsURL));
+        desktopSettings ? std::optional(localized(QStringLiteral("permission.openSettings"))) : std::nullopt,
+        localized(QStringLiteral("ok"))};
+    if (m_env.runWarningAlert && m_env.runWarningAlert(alert) && desktopSettings)
+        desktopSettings->openKeyboardSettings();
 
     m_env.scheduler.runAfter(permissionAlertGuard, [self = QPointer(this)] {
         if (self)

@@ -10,7 +10,6 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QStringList>
-#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -29,6 +28,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcLaunch)
 namespace platform {
 class AccessibilityTrust;
 class DesktopMonitor;
+class DesktopSettings;
 class HotKeyRegistrar;
 class KeyboardSynthesizer;
 class KeyEventTapFactory;
@@ -44,11 +44,11 @@ class UpdateCoordinator;
 // Everything the delegate reaches outside itself. The program entry hands in the desktop's real
 // backends; tests hand in fakes. Every reference outlives the delegate.
 struct AppEnvironment {
-    // A modal warning with two buttons; answers true when the user chose the first one.
+    // A modal warning with one or two buttons; answers true when the user chose the first one.
     struct WarningAlert {
         QString messageText;
         QString informativeText;
-        QString firstButton;
+        std::optional<QString> firstButton; // none: only the second button is shown
         QString secondButton;
     };
 
@@ -59,6 +59,8 @@ struct AppEnvironment {
     platform::HotKeyRegistrar &hotKeys;
     platform::KeyEventTapFactory &keyEventTaps;
     platform::DesktopMonitor *desktop = nullptr;
+    // The desktop's settings screens; none: the alerts offer no settings button.
+    platform::DesktopSettings *desktopSettings = nullptr;
     Scheduler &scheduler = Scheduler::main();
     // The history file; the default location when none.
     std::optional<QString> historyPath = std::nullopt;
@@ -66,7 +68,6 @@ struct AppEnvironment {
     // Names of the process's environment variables.
     QStringList environmentNames = {};
     std::function<bool(const WarningAlert &alert)> runWarningAlert = {};
-    std::function<void(const QUrl &url)> openURL = {};
     // Makes the onboarding window; the callback runs once when onboarding ends. None: no window.
     std::function<std::unique_ptr<QWidget>(std::function<void()> onDismiss)> makeOnboarding = {};
     // Ends the process through the termination sequence (the tray menu's quit).
@@ -90,8 +91,6 @@ public:
     inline static const QString onboardingCompletedKey = QStringLiteral("onboarding.completed");
     inline static const QString resetOnboardingArgument = QStringLiteral("-resetOnboarding");
     inline static const QString testEnvironmentVariable = QStringLiteral("XCTestConfigurationFilePath");
-    inline static const QString inputMonitoringSettingsURL
-        = QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent");
     static constexpr Shortcut defaultShortcut {9, CarbonModifier::command | CarbonModifier::option};
     static constexpr Shortcut defaultCutShortcut {7, CarbonModifier::command};
     static constexpr double onboardingDelay = 0.4;

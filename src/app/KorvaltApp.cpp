@@ -5,6 +5,7 @@
 #include "history/GuardedKeychain.h"
 #include "history/Store.h"
 #include "platform/linux/SecretServiceKeychain.h"
+#include "platform/linux/XdgDesktopSettings.h"
 #include "platform/x11/QtPasteboard.h"
 #include "platform/x11/X11AccessibilityTrust.h"
 #include "platform/x11/X11DesktopMonitor.h"
@@ -14,7 +15,6 @@
 #include "platform/x11/XTestKeyboardSynthesizer.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -27,10 +27,10 @@ bool runWarningAlert(const AppEnvironment::WarningAlert &alert)
 {
     QMessageBox box(QMessageBox::Warning, alert.messageText, alert.messageText);
     box.setInformativeText(alert.informativeText);
-    QPushButton *first = box.addButton(alert.firstButton, QMessageBox::AcceptRole);
+    QPushButton *first = alert.firstButton ? box.addButton(*alert.firstButton, QMessageBox::AcceptRole) : nullptr;
     box.addButton(alert.secondButton, QMessageBox::RejectRole);
     box.exec();
-    return box.clickedButton() == first;
+    return first && box.clickedButton() == first;
 }
 
 } // namespace
@@ -43,6 +43,7 @@ struct KorvaltApp::Backends {
     platform::x11::X11HotKeyRegistrar hotKeys;
     platform::x11::X11KeyEventTapFactory keyEventTaps;
     std::unique_ptr<platform::DesktopMonitor> desktop = platform::x11::createDesktopMonitor();
+    platform::XdgDesktopSettings desktopSettings;
 };
 
 KorvaltApp::KorvaltApp()
@@ -60,10 +61,10 @@ KorvaltApp::KorvaltApp()
         .hotKeys = m_backends->hotKeys,
         .keyEventTaps = m_backends->keyEventTaps,
         .desktop = m_backends->desktop.get(),
+        .desktopSettings = &m_backends->desktopSettings,
         .arguments = QCoreApplication::arguments(),
         .environmentNames = QProcessEnvironment::systemEnvironment().keys(),
         .runWarningAlert = runWarningAlert,
-        .openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); },
         .makeOnboarding = [](std::function<void()> onDismiss) -> std::unique_ptr<QWidget> {
             return std::make_unique<WelcomeWindow>(std::move(onDismiss));
         },

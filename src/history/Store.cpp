@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -112,18 +114,19 @@ void Store::loadKeptFile()
 void Store::add(const ClipboardItem &item)
 {
     if (const std::optional<QString> text = item.text()) {
-        m_items.removeIf([&](const ClipboardItem &existing) {
-            // Every text is read (opening sealed ones); only the comparison is skipped when it cannot matter.
+        // A locked entry is never replaced, so its sealed text is not opened to compare it.
+        removeWhere([&](const ClipboardItem &existing) {
+            if (existing.locked || existing.kind != item.kind)
+                return false;
             const std::optional<QString> existingText = existing.text();
-            return existingText && existing.kind == item.kind && !existing.locked
-                && canonicallyEqual(*existingText, *text);
+            return existingText && canonicallyEqual(*existingText, *text);
         });
         emit itemsChanged();
     }
-    m_items.prepend(item);
+    insertRow(0, item);
     emit itemsChanged();
     if (m_items.size() > limit) {
-        m_items.resize(limit);
+        removeRows(limit, m_items.size() - 1);
         emit itemsChanged();
     }
     scheduleSave();
@@ -134,7 +137,7 @@ void Store::remove(const ClipboardItem &item)
     const qsizetype index = indexOf(item);
     if (index < 0)
         return;
-    m_items.removeAt(index);
+    removeRows(index, index);
     emit itemsChanged();
     dropThumbnail(item);
     scheduleSave();
@@ -151,6 +154,7 @@ void Store::setLocked(const ClipboardItem &item, bool locked)
         m_items[index].encryptContents();
     else
         m_items[index].decryptContents();
+    updateRow(index);
     emit itemsChanged();
     scheduleSave();
 }
@@ -161,19 +165,15 @@ void Store::togglePin(const ClipboardItem &item)
     if (index < 0)
         return;
     m_items[index].pinned = !m_items[index].pinned;
+    updateRow(index);
     emit itemsChanged();
     scheduleSave();
 }
 
 void Store::clearUnpinned()
 {
-    QList<ClipboardItem> removed;
-    m_items.removeIf([&](const ClipboardItem &item) {
-        if (item.pinned || item.locked)
-            return false;
-        removed.append(item);
-        return true;
-    });
+    const QList<ClipboardItem> removed
+        = removeWhere([](const ClipboardItem &item) { return !item.pinned && !item.locked; });
     emit itemsChanged();
     for (const ClipboardItem &item : removed)
         dropThumbnail(item);
@@ -199,11 +199,108 @@ void Store::replaceAll(QList<ClipboardItem> items)
         if (!kept.contains(item.id))
             removed.append(item);
     }
-    m_items = std::move(items);
+    if (!morphInto(items)) {
+        const RowChange reset {RowChange::Kind::reset};
+        emit rowsAboutToChange(reset);
+        m_items = std::move(items);
+        emit rowsChanged(reset);
+    }
     emit itemsChanged();
     for (const ClipboardItem &item : removed)
         dropThumbnail(item);
     scheduleSave();
+}
+
+void Store::insertRow(qsizetype row, const ClipboardItem &item)
+{
+    const RowChange change {RowChange::Kind::inserted, row, row};
+    emit rowsAboutToChange(change);
+    m_items.insert(row, item);
+    emit rowsChanged(change);
+}
+
+void Store::removeRows(qsizetype first, qsizetype last)
+{
+    const RowChange change {RowChange::Kind::removed, first, last};
+    emit rowsAboutToChange(change);
+    m_items.remove(first, last - first + 1);
+    emit rowsChanged(change);
+}
+
+QList<ClipboardItem> Store::removeWhere(const std::function<bool(const ClipboardItem &)> &remove)
+{
+    // Each entry is tested once, from the top; runs are then removed from the bottom so that the
+    // rows still to go keep their indexes.
+    QList<bool> marked;
+    marked.reserve(m_items.size());
+    for (const ClipboardItem &item : std::as_const(m_items))
+        marked.append(remove(item));
+    QList<ClipboardItem> removed;
+    for (qsizetype last = m_items.size() - 1; last >= 0; --last) {
+        if (!marked[last])
+            continue;
+        qsizetype first = last;
+        while (first > 0 && marked[first - 1])
+            --first;
+        removed.append(m_items.mid(first, last - first + 1));
+        removeRows(first, last);
+        last = first;
+    }
+    return removed;
+}
+
+void Store::moveRow(qsizetype from, qsizetype to)
+{
+    const RowChange change {RowChange::Kind::moved, from, from, to};
+    emit rowsAboutToChange(change);
+    m_items.move(from, to);
+    emit rowsChanged(change);
+}
+
+void Store::updateRow(qsizetype row)
+{
+    emit rowsChanged({RowChange::Kind::updated, row, row});
+}
+
+bool Store::morphInto(const QList<ClipboardItem> &target)
+{
+    QHash<QUuid, qsizetype> targetRows;
+    for (qsizetype row = 0; row < target.size(); ++row) {
+        if (targetRows.contains(target[row].id))
+            return false;
+        targetRows.insert(target[row].id, row);
+    }
+    QSet<QUuid> current;
+    for (const ClipboardItem &item : std::as_const(m_items)) {
+        if (current.contains(item.id))
+            return false;
+        current.insert(item.id);
+    }
+
+    removeWhere([&](const ClipboardItem &item) { return !targetRows.contains(item.id); });
+    // The entries kept, in the target's order: each is moved up to its place.
+    qsizetype place = 0;
+    for (const ClipboardItem &wanted : target) {
+        if (!current.contains(wanted.id))
+            continue;
+        if (m_items[place].id != wanted.id) {
+            qsizetype from = place + 1;
+            while (m_items[from].id != wanted.id)
+                ++from;
+            moveRow(from, place);
+        }
+        ++place;
+    }
+    // With the kept entries in order, each new one goes in at its own row.
+    for (qsizetype row = 0; row < target.size(); ++row) {
+        if (row == m_items.size() || m_items[row].id != target[row].id)
+            insertRow(row, target[row]);
+        else if (!(m_items[row] == target[row])) {
+            m_items[row] = target[row];
+            updateRow(row);
+        }
+    }
+    return true;
 }
 
 void Store::scheduleSave()

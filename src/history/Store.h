@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,17 @@ public:
     // However fast changes follow, the first one not yet written reaches the file this soon.
     static constexpr std::chrono::milliseconds saveDeadline {1000};
     static inline const QByteArray fileMagic = QByteArrayLiteral("KRV1");
+
+    // One step of a change to `items`, precise enough for a list model: rows first..last are
+    // inserted, removed, moved before `destination` (an index of the list before the move), or
+    // changed in place; a reset replaces the whole list.
+    struct RowChange {
+        enum class Kind { inserted, removed, moved, updated, reset };
+        Kind kind = Kind::reset;
+        qsizetype first = 0;
+        qsizetype last = -1;
+        qsizetype destination = 0;
+    };
 
     // Loads the file synchronously (the default location when no path is given).
     explicit Store(std::optional<QString> filePath = std::nullopt, QObject *parent = nullptr);
@@ -73,13 +85,27 @@ public:
     static QString defaultLocation();
 
 signals:
+    // Every published change of `items`, as a whole.
     void itemsChanged();
+    // The same changes row by row: announced before the list changes (updates are not) and
+    // reported once it has.
+    void rowsAboutToChange(const korvalt::Store::RowChange &change);
+    void rowsChanged(const korvalt::Store::RowChange &change);
 
 private:
     void load();
     std::optional<QList<ClipboardItem>> readFile();
     void loadKeptFile();
     qsizetype indexOf(const ClipboardItem &item) const;
+    void insertAtTop(const ClipboardItem &item);
+    void removeRows(qsizetype first, qsizetype last);
+    // Removes every entry that `remove` accepts, one run of neighbouring rows at a time.
+    QList<ClipboardItem> removeWhere(const std::function<bool(const ClipboardItem &)> &remove);
+    void moveRow(qsizetype from, qsizetype to);
+    void insertRow(qsizetype row, const ClipboardItem &item);
+    void updateRow(qsizetype row);
+    // Turns `items` into `target` row by row; false (nothing done) when ids repeat in either.
+    bool morphInto(const QList<ClipboardItem> &target);
     std::optional<DiskImage> diskImage(bool &held);
     void holdChange();
     static DiskImage plainImage(const QByteArray &json);

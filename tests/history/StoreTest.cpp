@@ -129,6 +129,24 @@ TEST_F(StoreTest, DeduplicationNeedsEqualTextSameKindAndAnUnlockedEntry)
     EXPECT_EQ(store->items().size(), 6); // images are never de-duplicated
 }
 
+TEST_F(StoreTest, AnAdditionOpensNoLockedEntry)
+{
+    const QList<ClipboardItem> entries = texts(20);
+    store->replaceAll(entries);
+    for (const ClipboardItem &item : entries)
+        store->setLocked(item, true);
+    const auto readsFor = [&](const ClipboardItem &item) {
+        keyring.keychain.readsLeft = 1000;
+        store->add(item);
+        return 1000 - keyring.keychain.readsLeft;
+    };
+    // An image is never compared: its reads are the save's alone. A text whose twin is locked
+    // reads no more, and the locked twin stays.
+    const int imageReads = readsFor(ClipboardItem::makeImage(QByteArray("png")));
+    EXPECT_EQ(readsFor(ClipboardItem::makeText(QStringLiteral("entry 3"))), imageReads);
+    EXPECT_EQ(store->items().size(), 22);
+}
+
 TEST_F(StoreTest, AdditionsTrimToTheLimitDroppingTheOldestWhateverItsMarks)
 {
     store->replaceAll(texts(250));
