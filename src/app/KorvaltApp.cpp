@@ -2,6 +2,8 @@
 
 #include "app/WelcomeWindow.h"
 #include "history/EncryptionManager.h"
+#include "history/GuardedKeychain.h"
+#include "history/Store.h"
 #include "platform/linux/SecretServiceKeychain.h"
 #include "platform/linux/XdgDesktopSettings.h"
 #include "platform/x11/QtPasteboard.h"
@@ -59,9 +61,10 @@ struct KorvaltApp::Backends {
 
 KorvaltApp::KorvaltApp()
     : m_keychain(std::make_unique<platform::SecretServiceKeychain>())
+    , m_guardedKeychain(std::make_unique<GuardedKeychain>(*m_keychain))
     , m_backends(std::make_unique<Backends>())
 {
-    EncryptionManager::shared().setKeychain(m_keychain.get());
+    EncryptionManager::shared().setKeychain(m_guardedKeychain.get());
 
     AppEnvironment environment {
         .pasteboard = m_backends->pasteboard,
@@ -82,6 +85,7 @@ KorvaltApp::KorvaltApp()
         .quit = [] { QCoreApplication::quit(); },
     };
     m_appDelegate = std::make_unique<AppDelegate>(std::move(environment));
+    m_guardedKeychain->setOnAnswering([this] { m_appDelegate->store().retryHeldChanges(); });
 
     connect(qApp, &QCoreApplication::aboutToQuit, m_appDelegate.get(), &AppDelegate::applicationWillTerminate);
     connect(&m_signals, &TerminationSignals::received, qApp, &QCoreApplication::quit);
