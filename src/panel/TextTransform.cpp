@@ -379,7 +379,8 @@ std::optional<TextTransform> textTransformFromRaw(QStringView raw)
 
 QString title(TextTransform transform)
 {
-    return localized(QStringLiteral("transform.") + rawValue(transform));
+    const QString key = QStringLiteral("transform.") + rawValue(transform);
+    return localized(key);
 }
 
 QString icon(TextTransform transform)
