@@ -33,6 +33,19 @@ bool runWarningAlert(const AppEnvironment::WarningAlert &alert)
     return first && box.clickedButton() == first;
 }
 
+// Escape and the close button answer the first button, so only an explicit choice says yes.
+bool runConfirmationAlert(const AppEnvironment::WarningAlert &alert)
+{
+    QMessageBox box(QMessageBox::Question, alert.messageText, alert.messageText);
+    box.setInformativeText(alert.informativeText);
+    QPushButton *first = box.addButton(alert.firstButton.value_or(QString()), QMessageBox::RejectRole);
+    QPushButton *second = box.addButton(alert.secondButton, QMessageBox::DestructiveRole);
+    box.setEscapeButton(first);
+    box.setDefaultButton(first);
+    box.exec();
+    return box.clickedButton() == second;
+}
+
 } // namespace
 
 struct KorvaltApp::Backends {
@@ -65,6 +78,7 @@ KorvaltApp::KorvaltApp()
         .arguments = QCoreApplication::arguments(),
         .environmentNames = QProcessEnvironment::systemEnvironment().keys(),
         .runWarningAlert = runWarningAlert,
+        .runConfirmationAlert = runConfirmationAlert,
         .makeOnboarding = [](std::function<void()> onDismiss) -> std::unique_ptr<QWidget> {
             return std::make_unique<WelcomeWindow>(std::move(onDismiss));
         },
