@@ -12,7 +12,9 @@
 #include "history/Store.h"
 #include "integration/PasteRoutine.h"
 #include "integration/PasteboardWatcher.h"
+#include "platform/AccessibilityTrust.h"
 #include "platform/DesktopSettings.h"
+#include "settings/SettingsViewModel.h"
 
 #include <QCoreApplication>
 #include <QListView>
@@ -37,6 +39,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject *parent)
     m_telemetry = std::make_unique<TelemetryReporter>(TelemetryReporter::configuredBaseAddress());
     m_shortcut = loadShortcut(globalShortcutKey).value_or(defaultShortcut);
     m_cutShortcut = loadShortcut(cutShortcutKey).value_or(defaultCutShortcut);
+    m_autoCleanSettings = AutoCleanSettings::load();
     m_appearanceSettings = AppearanceSettings::load();
     m_globalCutEnabled = storedBoolean(QSettings().value(globalCutEnabledKey)).value_or(true);
 }
@@ -57,6 +60,10 @@ void AppDelegate::applicationDidFinishLaunching()
 
     if (!hotkeyCoordinator().registerToggle(m_shortcut))
         qCCritical(lcAppDelegate, "Failed to register global hotkey on launch");
+
+    if (m_autoCleanSettings.contains(AutoCleanMode::onLaunch))
+        autoCleanScheduler().performClean(false, false);
+    autoCleanScheduler().start();
 
     m_updater->start();
     m_telemetry->send(QStringLiteral("app_open"));
@@ -127,6 +134,7 @@ void AppDelegate::applicationWillTerminate()
     m_terminated = true;
     if (m_watcher && m_watcher->timer())
         m_watcher->timer()->invalidate();
+    autoCleanScheduler().stop();
     m_store->saveNow();
 }
 
@@ -140,6 +148,71 @@ HotkeyCoordinator &AppDelegate::hotkeyCoordinator()
               });
     }
     return *m_hotkeyCoordinator;
+}
+
+AutoCleanScheduler &AppDelegate::autoCleanScheduler()
+{
+    if (!m_autoCleanScheduler) {
+        // The delegate owns the scheduler, so these hooks never outlive it.
+        AutoCleanScheduler::Hooks hooks {[this] { return m_autoCleanSettings; },
+            [this](const AutoCleanSettings &settings) {
+                setAutoCleanSettings(settings);
+                AutoCleanSettings::save(settings);
+            },
+            [this] { return confirmAutoClean(); }};
+        m_autoCleanScheduler = std::make_unique<AutoCleanScheduler>(*m_store, m_env.scheduler, std::move(hooks));
+    }
+    return *m_autoCleanScheduler;
+}
+
+SettingsViewModel &AppDelegate::settingsViewModel()
+{
+    if (!m_settingsViewModel)
+        m_settingsViewModel = std::make_unique<SettingsViewModel>(*this);
+    return *m_settingsViewModel;
+}
+
+void AppDelegate::setPanelHotKeySuspended(bool suspended)
+{
+    if (suspended)
+        hotkeyCoordinator().unregisterToggle();
+    else if (!hotkeyCoordinator().registerToggle(m_shortcut))
+        qCCritical(lcAppDelegate, "Failed to register the global hotkey again after recording a shortcut");
+}
+
+bool AppDelegate::isAccessibilityTrusted(bool prompt)
+{
+    return m_env.trust.isProcessTrusted(prompt);
+}
+
+bool AppDelegate::hasKeyboardSettings() const
+{
+    return m_env.desktopSettings && m_env.desktopSettings->hasKeyboardSettings();
+}
+
+void AppDelegate::openKeyboardSettings()
+{
+    if (m_env.desktopSettings)
+        m_env.desktopSettings->openKeyboardSettings();
+}
+
+void AppDelegate::checkForUpdates()
+{
+    m_updater->checkForUpdates();
+}
+
+void AppDelegate::setAutoCleanSettings(const AutoCleanSettings &settings)
+{
+    m_autoCleanSettings = settings;
+    emit autoCleanSettingsChanged();
+}
+
+bool AppDelegate::confirmAutoClean()
+{
+    const AppEnvironment::WarningAlert alert {localized(QStringLiteral("autoClean.dialog.title")),
+        localized(QStringLiteral("autoClean.dialog.message")), localized(QStringLiteral("cancel")),
+        localized(QStringLiteral("clear"))};
+    return m_env.runConfirmationAlert && m_env.runConfirmationAlert(alert);
 }
 
 CutInterceptorServices AppDelegate::cutServices()

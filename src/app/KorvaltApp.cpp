@@ -2,6 +2,8 @@
 
 #include "app/WelcomeWindow.h"
 #include "history/EncryptionManager.h"
+#include "history/GuardedKeychain.h"
+#include "history/Store.h"
 #include "platform/linux/SecretServiceKeychain.h"
 #include "platform/linux/XdgDesktopSettings.h"
 #include "platform/x11/QtPasteboard.h"
@@ -31,6 +33,19 @@ bool runWarningAlert(const AppEnvironment::WarningAlert &alert)
     return first && box.clickedButton() == first;
 }
 
+// Escape and the close button answer the first button, so only an explicit choice says yes.
+bool runConfirmationAlert(const AppEnvironment::WarningAlert &alert)
+{
+    QMessageBox box(QMessageBox::Question, alert.messageText, alert.messageText);
+    box.setInformativeText(alert.informativeText);
+    QPushButton *first = box.addButton(alert.firstButton.value_or(QString()), QMessageBox::RejectRole);
+    QPushButton *second = box.addButton(alert.secondButton, QMessageBox::DestructiveRole);
+    box.setEscapeButton(first);
+    box.setDefaultButton(first);
+    box.exec();
+    return box.clickedButton() == second;
+}
+
 } // namespace
 
 struct KorvaltApp::Backends {
@@ -46,9 +61,10 @@ struct KorvaltApp::Backends {
 
 KorvaltApp::KorvaltApp()
     : m_keychain(std::make_unique<platform::SecretServiceKeychain>())
+    , m_guardedKeychain(std::make_unique<GuardedKeychain>(*m_keychain))
     , m_backends(std::make_unique<Backends>())
 {
-    EncryptionManager::shared().setKeychain(m_keychain.get());
+    EncryptionManager::shared().setKeychain(m_guardedKeychain.get());
 
     AppEnvironment environment {
         .pasteboard = m_backends->pasteboard,
@@ -62,12 +78,14 @@ KorvaltApp::KorvaltApp()
         .arguments = QCoreApplication::arguments(),
         .environmentNames = QProcessEnvironment::systemEnvironment().keys(),
         .runWarningAlert = runWarningAlert,
+        .runConfirmationAlert = runConfirmationAlert,
         .makeOnboarding = [](std::function<void()> onDismiss) -> std::unique_ptr<QWidget> {
             return std::make_unique<WelcomeWindow>(std::move(onDismiss));
         },
         .quit = [] { QCoreApplication::quit(); },
     };
     m_appDelegate = std::make_unique<AppDelegate>(std::move(environment));
+    m_guardedKeychain->setOnAnswering([this] { m_appDelegate->store().retryHeldChanges(); });
 
     connect(qApp, &QCoreApplication::aboutToQuit, m_appDelegate.get(), &AppDelegate::applicationWillTerminate);
     connect(&m_signals, &TerminationSignals::received, qApp, &QCoreApplication::quit);

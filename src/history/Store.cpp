@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -28,7 +29,8 @@ Store::Store(std::optional<QString> filePath, QObject *parent)
 Store::Store(std::optional<QString> filePath, std::shared_ptr<SaveClock> clock, QObject *parent)
     : QObject(parent)
     , m_url(filePath ? *filePath : defaultLocation())
-    , m_saveQueue(appIdentifier() + QStringLiteral(".Store.Save"), std::move(clock))
+    , m_clock(std::move(clock))
+    , m_saveQueue(appIdentifier() + QStringLiteral(".Store.Save"), m_clock)
 {
     load();
 }
@@ -47,24 +49,43 @@ QString Store::defaultLocation()
 
 void Store::load()
 {
+    if (std::optional<QList<ClipboardItem>> loaded = readFile())
+        m_items = std::move(*loaded);
+}
+
+// The history in the file; nothing when there is none, when it cannot be read (it is then set
+// aside at the next write), or when it is sealed and no key can be had now (it is then kept).
+std::optional<QList<ClipboardItem>> Store::readFile()
+{
+    const bool retrying = std::exchange(m_fileKept, false);
     QFile file(m_url);
     if (!file.open(QIODevice::ReadOnly)) {
         m_preserveUnreadable->store(file.exists());
-        return;
+        return std::nullopt;
     }
     // Read once into a buffer of the file's size and opened in it: a large history is never copied.
     QByteArray contents(file.size(), Qt::Uninitialized);
     contents.truncate(std::max<qint64>(file.read(contents.data(), contents.size()), 0));
     if (contents.isEmpty())
-        return;
+        return std::nullopt;
     QByteArrayView json = contents;
     if (contents.startsWith(fileMagic)) {
-        const std::optional<QByteArrayView> opened = EncryptionManager::shared().decryptInPlace(
-            std::span(contents.data() + fileMagic.size(), contents.size() - fileMagic.size()));
+        m_sealedOnDisk = true;
+        const std::span sealed(contents.data() + fileMagic.size(), contents.size() - fileMagic.size());
+        EncryptionManager::Failure failure {};
+        const std::optional<QByteArrayView> opened = EncryptionManager::shared().decryptInPlace(sealed, &failure);
         if (!opened) {
-            qCCritical(lcStore, "Failed to decrypt history — file corrupt or key unavailable");
-            m_preserveUnreadable->store(true);
-            return;
+            // Too short to be sealed data is broken whatever the key.
+            m_fileKept = failure == EncryptionManager::Failure::keyUnavailable
+                && qsizetype(sealed.size()) >= platform::aesGcmNonceSize + platform::aesGcmTagSize;
+            if (!retrying)
+                qCCritical(lcStore, "Failed to decrypt history — file corrupt or key unavailable");
+            if (m_fileKept && !retrying)
+                qCCritical(lcStore,
+                    "No history key can be had now; the sealed history file is kept and loaded once "
+                    "one can");
+            m_preserveUnreadable->store(!m_fileKept);
+            return std::nullopt;
         }
         json = *opened;
     }
@@ -72,9 +93,22 @@ void Store::load()
     if (!decoded.items) {
         qCCritical(lcStore, "Failed to decode history: %s", qUtf8Printable(decoded.error));
         m_preserveUnreadable->store(true);
-        return;
+        return std::nullopt;
     }
-    m_items = std::move(*decoded.items);
+    return std::move(decoded.items);
+}
+
+// The entries of the meantime go on top of the loaded history as if they were added now, oldest first.
+void Store::loadKeptFile()
+{
+    std::optional<QList<ClipboardItem>> loaded = readFile();
+    if (m_fileKept || !loaded)
+        return;
+    qCInfo(lcStore, "The history key can be had again; loaded the kept history file");
+    const QList<ClipboardItem> meantime = m_items;
+    const QScopedValueRollback merging(m_merging, true);
+    replaceAll(std::move(*loaded));
+    std::for_each(meantime.crbegin(), meantime.crend(), [this](const ClipboardItem &item) { add(item); });
 }
 
 void Store::add(const ClipboardItem &item)
@@ -271,27 +305,63 @@ bool Store::morphInto(const QList<ClipboardItem> &target)
 
 void Store::scheduleSave()
 {
-    if (m_pendingSave)
-        m_pendingSave->cancel();
-    std::optional<DiskImage> image = diskImage();
+    if (m_merging)
+        return;
+    bool held = false;
+    std::optional<DiskImage> image = diskImage(held);
+    if (held)
+        return holdChange();
+    // Cancelling a write that has not started leaves its changes unwritten still.
+    const bool unwrittenStopped = m_pendingSave && m_pendingSave->cancel();
     if (!image)
         return;
-    m_pendingSave = m_saveQueue.asyncAfter(saveDebounce, writeJob(std::move(*image)));
+    const SaveClock::TimePoint now = m_clock->now();
+    if (!unwrittenStopped || !m_firstUnwrittenChange)
+        m_firstUnwrittenChange = now;
+    const auto delay = std::clamp<SaveClock::TimePoint::duration>(
+        *m_firstUnwrittenChange + saveDeadline - now, SaveClock::TimePoint::duration::zero(), saveDebounce);
+    m_heldChanges = 0;
+    m_pendingSave = m_saveQueue.asyncAfter(delay, writeJob(std::move(*image)));
 }
 
 void Store::saveNow()
 {
+    bool held = false;
+    std::optional<DiskImage> image = diskImage(held);
+    if (held) {
+        // A write still pending carries what was sealed before; it runs as the queue ends.
+        if (m_heldChanges > 0)
+            qCCritical(lcStore,
+                "History key unavailable — %d changes could not be written; the sealed history file is "
+                "kept",
+                m_heldChanges);
+        return;
+    }
     if (m_pendingSave)
         m_pendingSave->cancel();
-    std::optional<DiskImage> image = diskImage();
     if (!image)
         return;
+    m_heldChanges = 0;
     m_saveQueue.sync(writeJob(std::move(*image)));
 }
 
 void Store::waitForDueWrites()
 {
     m_saveQueue.sync([] {});
+}
+
+void Store::retryHeldChanges()
+{
+    if (m_fileKept || m_heldChanges > 0)
+        scheduleSave();
+}
+
+// The sealed history on disk is never replaced by plain text: the change waits in memory.
+void Store::holdChange()
+{
+    ++m_heldChanges;
+    qCCritical(lcStore, "History key unavailable — keeping %d changes in memory; the sealed history file is kept",
+        m_heldChanges);
 }
 
 Store::DiskImage Store::sealForDisk(const QByteArray &json) const
@@ -314,15 +384,26 @@ qsizetype Store::indexOf(const ClipboardItem &item) const
 }
 
 // The JSON is encoded between room for the nonce and the tag and sealed over itself: one buffer
-// per save, which the write job drops once written, however large the history.
-std::optional<Store::DiskImage> Store::diskImage() const
+// per save, which the write job drops once written, however large the history. `held` when the
+// history must stay sealed and no key can be had now.
+std::optional<Store::DiskImage> Store::diskImage(bool &held)
 {
+    if (m_fileKept)
+        loadKeptFile();
+    held = m_fileKept;
+    if (held)
+        return std::nullopt;
     QByteArray buffer(platform::aesGcmNonceSize, Qt::Uninitialized);
     if (!appendItems(m_items, buffer, platform::aesGcmTagSize))
         return std::nullopt;
     buffer.resize(buffer.size() + platform::aesGcmTagSize);
-    if (EncryptionManager::shared().encryptInPlace(std::span(buffer.data(), buffer.size())))
+    if (EncryptionManager::shared().encryptInPlace(std::span(buffer.data(), buffer.size()))) {
+        m_sealedOnDisk = true;
         return DiskImage {fileMagic, std::move(buffer)};
+    }
+    held = m_sealedOnDisk;
+    if (held)
+        return std::nullopt;
     // A failed seal may have overwritten the JSON: encode it again for the plain layout.
     buffer = QByteArray();
     const std::optional<QByteArray> json = encodeItems(m_items);

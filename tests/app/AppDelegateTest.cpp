@@ -68,6 +68,11 @@ protected:
                     alerts.push_back(alert);
                     return alertChoosesFirstButton;
                 },
+            .runConfirmationAlert =
+                [this](const AppEnvironment::WarningAlert &alert) {
+                    confirmations.push_back(alert);
+                    return confirmationChoosesSecondButton;
+                },
             .makeOnboarding = [](std::function<void()> onDismiss) -> std::unique_ptr<QWidget> {
                 return std::make_unique<WelcomeWindow>(std::move(onDismiss));
             },
@@ -119,6 +124,8 @@ protected:
     QStringList environmentNames;
     std::vector<AppEnvironment::WarningAlert> alerts;
     bool alertChoosesFirstButton = false;
+    std::vector<AppEnvironment::WarningAlert> confirmations;
+    bool confirmationChoosesSecondButton = false;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -585,6 +592,64 @@ TEST_F(AppDelegateTest, TapFailuresBeforeLaunchAreNotObserved)
     make();
     postTapFailure(Notifications::cgEventTapRevoked);
     EXPECT_TRUE(alerts.empty());
+}
+
+// --- automatic clean-up ---------------------------------------------------------------------------
+
+class AppDelegateAutoCleanTest : public AppDelegateTest {
+protected:
+    // A launch over a history of one pinned and two plain entries, with the given clean-up settings.
+    AppDelegate &launchedWith(const AutoCleanSettings &stored)
+    {
+        AutoCleanSettings::save(stored);
+        AppDelegate &app = make();
+        for (const char *text : {"plain 1", "pinned", "plain 2"})
+            app.store().add(ClipboardItem::makeText(QString::fromLatin1(text)));
+        app.store().togglePin(app.store().items().at(1));
+        app.applicationDidFinishLaunching();
+        return app;
+    }
+};
+
+TEST_F(AppDelegateAutoCleanTest, OnLaunchCleansOnceAndStoresTheTimeWithoutAnHourlyCheck)
+{
+    AppDelegate &app = launchedWith({{AutoCleanMode::onLaunch}, false, {}, {}, {}});
+
+    ASSERT_EQ(app.store().items().size(), 1);
+    EXPECT_TRUE(app.store().items()[0].pinned);
+    EXPECT_FALSE(app.autoCleanScheduler().isChecking());
+    settings.reopenAsNextLaunch();
+    const AutoCleanSettings stored = AutoCleanSettings::load();
+    EXPECT_EQ(stored.lastRunAt, scheduler.now());
+    EXPECT_EQ(stored.lastDailyRunAt, std::nullopt);
+}
+
+TEST_F(AppDelegateAutoCleanTest, DailyChecksEveryHourUntilTermination)
+{
+    const QDateTime lastPass = scheduler.now().addSecs(-3600);
+    AppDelegate &app = launchedWith({{AutoCleanMode::daily}, false, lastPass, lastPass, {}});
+    EXPECT_EQ(app.store().items().size(), 3);
+    EXPECT_TRUE(app.autoCleanScheduler().isChecking());
+
+    scheduler.advance(23 * 3600);
+    EXPECT_EQ(app.store().items().size(), 1);
+    EXPECT_EQ(app.autoCleanSettings().lastDailyRunAt, scheduler.now());
+
+    app.applicationWillTerminate();
+    EXPECT_FALSE(app.autoCleanScheduler().isChecking());
+}
+
+TEST_F(AppDelegateAutoCleanTest, TheConfirmationAsksToClearAndADeclineKeepsEverything)
+{
+    AppDelegate &app = launchedWith({{AutoCleanMode::onLaunch}, true, {}, {}, {}});
+
+    ASSERT_EQ(confirmations.size(), 1u);
+    EXPECT_EQ(confirmations[0].messageText, localized(QStringLiteral("autoClean.dialog.title")));
+    EXPECT_EQ(confirmations[0].informativeText, localized(QStringLiteral("autoClean.dialog.message")));
+    EXPECT_EQ(confirmations[0].firstButton, localized(QStringLiteral("cancel")));
+    EXPECT_EQ(confirmations[0].secondButton, localized(QStringLiteral("clear")));
+    EXPECT_EQ(app.store().items().size(), 3);
+    EXPECT_EQ(app.autoCleanSettings().lastRunAt, std::nullopt);
 }
 
 } // namespace
