@@ -4,10 +4,10 @@
 #include "history/EncryptionManager.h"
 #include "history/SaveQueue.h"
 #include "platform/fake/FakeKeychain.h"
-
 #include "support/LogCapture.h"
 
 #include <QList>
+#include <QLoggingCategory>
 #include <QString>
 
 #include <functional>

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
-#include <QStringList>
 
 #include <mutex>
 
