@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,17 +115,23 @@ int slow(QApplication &app, int delayMs, int fillers, const char *type, const ch
         XSendEvent(connection, request.requestor, False, 0, reinterpret_cast<XEvent *>(&reply));
         XFlush(connection);
     };
-    QSocketNotifier notifier(ConnectionNumber(connection), QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [=] {
+    // Xlib may take events off the socket while it flushes, so every turn empties its queue.
+    std::function<void()> drain = [&] {
         while (XPending(connection)) {
             XEvent event;
             XNextEvent(connection, &event);
-            if (event.type == SelectionClear)
+            if (event.type == SelectionClear) {
                 QCoreApplication::quit();
-            else if (event.type == SelectionRequest)
-                QTimer::singleShot(delayMs, [=] { answer(event.xselectionrequest); });
+            } else if (event.type == SelectionRequest) {
+                QTimer::singleShot(delayMs, [&drain, answer, request = event.xselectionrequest] {
+                    answer(request);
+                    drain();
+                });
+            }
         }
-    });
+    };
+    QSocketNotifier notifier(ConnectionNumber(connection), QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&drain] { drain(); });
     announceReady();
     return app.exec();
 }
