@@ -8,6 +8,7 @@
 #include "history/Store.h"
 #include "integration/PasteboardWatcher.h"
 #include "platform/fake/FakeAccessibilityTrust.h"
+#include "platform/fake/FakeDesktopSettings.h"
 #include "platform/fake/FakeHotKeyRegistrar.h"
 #include "platform/fake/FakeKeyEventTap.h"
 #include "platform/fake/FakeKeyboardSynthesizer.h"
@@ -57,6 +58,7 @@ protected:
             .trust = trust,
             .hotKeys = hotKeys,
             .keyEventTaps = taps,
+            .desktopSettings = &desktopSettings,
             .scheduler = scheduler,
             .historyPath = historyPath(),
             .arguments = arguments,
@@ -66,7 +68,11 @@ protected:
                     alerts.push_back(alert);
                     return alertChoosesFirstButton;
                 },
-            .openURL = [this](const QUrl &url) { openedURLs.push_back(url); },
+            .runConfirmationAlert =
+                [this](const AppEnvironment::WarningAlert &alert) {
+                    confirmations.push_back(alert);
+                    return confirmationChoosesSecondButton;
+                },
             .makeOnboarding = [](std::function<void()> onDismiss) -> std::unique_ptr<QWidget> {
                 return std::make_unique<WelcomeWindow>(std::move(onDismiss));
             },
@@ -112,12 +118,14 @@ protected:
     platform::FakeAccessibilityTrust trust;
     platform::FakeHotKeyRegistrar hotKeys;
     platform::FakeKeyEventTapFactory taps;
+    platform::FakeDesktopSettings desktopSettings;
     test::ManualScheduler scheduler;
     QStringList arguments;
     QStringList environmentNames;
     std::vector<AppEnvironment::WarningAlert> alerts;
     bool alertChoosesFirstButton = false;
-    std::vector<QUrl> openedURLs;
+    std::vector<AppEnvironment::WarningAlert> confirmations;
+    bool confirmationChoosesSecondButton = false;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -186,12 +194,24 @@ INSTANTIATE_TEST_SUITE_P(CutFlag, StoredCutFlagTest,
         StoredCutFlagCase {"text", QStringLiteral("off"), true}, StoredCutFlagCase {"data", QByteArray("false"), true}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(AppDelegateTest, BooleanSettingsSurviveTheSettingsFile)
+TEST_F(AppDelegateTest, ShortcutsAndCutFlagSurviveTheNextLaunch)
 {
-    make().setGlobalCutEnabled(false);
-    delegate.reset();
-    QSettings().sync();
-    EXPECT_FALSE(make().globalCutEnabled());
+    const Shortcut panel {40, CarbonModifier::control | CarbonModifier::shift};
+    const Shortcut cut {7, CarbonModifier::command | CarbonModifier::option};
+    for (const bool cutEnabled : {false, true}) {
+        AppDelegate &app = launched();
+        ASSERT_TRUE(app.updateShortcut(panel));
+        app.updateCutShortcut(cut);
+        app.setGlobalCutEnabled(cutEnabled);
+        delegate.reset();
+        settings.reopenAsNextLaunch();
+
+        AppDelegate &next = make();
+        EXPECT_EQ(next.shortcut(), panel);
+        EXPECT_EQ(next.cutShortcut(), cut);
+        EXPECT_EQ(next.globalCutEnabled(), cutEnabled);
+        delegate.reset();
+    }
 }
 
 // --- launch -------------------------------------------------------------------------------------
@@ -263,8 +283,13 @@ TEST_F(AppDelegateTest, GetStartedCompletesOnboardingAndDropsTheWindow)
     auto *button = app.onboardingWindow()->findChild<QPushButton *>(QStringLiteral("getStarted"));
     ASSERT_NE(button, nullptr);
     button->click();
-    EXPECT_TRUE(QSettings().value(AppDelegate::onboardingCompletedKey).toBool());
     EXPECT_EQ(app.onboardingWindow(), nullptr);
+
+    delegate.reset();
+    settings.reopenAsNextLaunch();
+    AppDelegate &next = launched();
+    scheduler.advance(5);
+    EXPECT_EQ(next.onboardingWindow(), nullptr);
 }
 
 TEST_F(AppDelegateTest, TestEnvironmentStartsNothingAndStillSavesAtQuit)
@@ -480,7 +505,7 @@ TEST_F(AppDelegateTest, TapFailureTurnsTheCutFeatureOffAndExplainsOnce)
     EXPECT_EQ(alerts[0].secondButton, localized(QStringLiteral("ok")));
     EXPECT_FALSE(app.globalCutEnabled());
     EXPECT_FALSE(app.hotkeyCoordinator().cutInterceptor()->isRunning());
-    EXPECT_TRUE(openedURLs.empty());
+    EXPECT_EQ(desktopSettings.keyboardSettingsOpened, 0);
 
     // Off across launches, too.
     delegate.reset();
@@ -504,13 +529,42 @@ TEST_F(AppDelegateTest, AlertGuardLastsTwoSecondsAfterTheAlertCloses)
     EXPECT_EQ(alerts.size(), 2u);
 }
 
-TEST_F(AppDelegateTest, OpenSettingsButtonOpensTheInputMonitoringPane)
+TEST_F(AppDelegateTest, SettingsButtonOpensTheDesktopKeyboardSettings)
 {
     alertChoosesFirstButton = true;
     launched();
     postTapFailure(Notifications::cgEventTapCreationFailed);
-    ASSERT_EQ(openedURLs.size(), 1u);
-    EXPECT_EQ(openedURLs[0], QUrl(AppDelegate::inputMonitoringSettingsURL));
+    EXPECT_EQ(desktopSettings.keyboardSettingsOpened, 1);
+}
+
+TEST_F(AppDelegateTest, AlertWithoutDesktopKeyboardSettingsHasNoSettingsButton)
+{
+    desktopSettings.keyboardSettings = false;
+    alertChoosesFirstButton = true;
+    launched();
+    postTapFailure(Notifications::cgEventTapRevoked);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].firstButton, std::nullopt);
+    EXPECT_EQ(alerts[0].secondButton, localized(QStringLiteral("ok")));
+}
+
+TEST_F(AppDelegateTest, TapsThatCannotSwallowStartNoListenerAndRaiseNoAlert)
+{
+    taps.swallowing = false; // X11
+    taps.failCreation = true; // a listener would fail without the input extension, too
+    AppDelegate &app = launched();
+    app.setGlobalCutEnabled(false);
+    app.setGlobalCutEnabled(true);
+    test::drainMainQueue();
+
+    EXPECT_TRUE(taps.taps().empty());
+    EXPECT_FALSE(app.hotkeyCoordinator().cutInterceptor()->isRunning());
+    EXPECT_TRUE(alerts.empty());
+    // The flag keeps working as stored.
+    EXPECT_TRUE(app.globalCutEnabled());
+    settings.reopenAsNextLaunch();
+    delegate.reset();
+    EXPECT_TRUE(make().globalCutEnabled());
 }
 
 TEST_F(AppDelegateTest, TapFailuresBeforeLaunchAreNotObserved)
@@ -518,6 +572,64 @@ TEST_F(AppDelegateTest, TapFailuresBeforeLaunchAreNotObserved)
     make();
     postTapFailure(Notifications::cgEventTapRevoked);
     EXPECT_TRUE(alerts.empty());
+}
+
+// --- automatic clean-up ---------------------------------------------------------------------------
+
+class AppDelegateAutoCleanTest : public AppDelegateTest {
+protected:
+    // A launch over a history of one pinned and two plain entries, with the given clean-up settings.
+    AppDelegate &launchedWith(const AutoCleanSettings &stored)
+    {
+        AutoCleanSettings::save(stored);
+        AppDelegate &app = make();
+        for (const char *text : {"plain 1", "pinned", "plain 2"})
+            app.store().add(ClipboardItem::makeText(QString::fromLatin1(text)));
+        app.store().togglePin(app.store().items().at(1));
+        app.applicationDidFinishLaunching();
+        return app;
+    }
+};
+
+TEST_F(AppDelegateAutoCleanTest, OnLaunchCleansOnceAndStoresTheTimeWithoutAnHourlyCheck)
+{
+    AppDelegate &app = launchedWith({{AutoCleanMode::onLaunch}, false, {}, {}, {}});
+
+    ASSERT_EQ(app.store().items().size(), 1);
+    EXPECT_TRUE(app.store().items()[0].pinned);
+    EXPECT_FALSE(app.autoCleanScheduler().isChecking());
+    settings.reopenAsNextLaunch();
+    const AutoCleanSettings stored = AutoCleanSettings::load();
+    EXPECT_EQ(stored.lastRunAt, scheduler.now());
+    EXPECT_EQ(stored.lastDailyRunAt, std::nullopt);
+}
+
+TEST_F(AppDelegateAutoCleanTest, DailyChecksEveryHourUntilTermination)
+{
+    const QDateTime lastPass = scheduler.now().addSecs(-3600);
+    AppDelegate &app = launchedWith({{AutoCleanMode::daily}, false, lastPass, lastPass, {}});
+    EXPECT_EQ(app.store().items().size(), 3);
+    EXPECT_TRUE(app.autoCleanScheduler().isChecking());
+
+    scheduler.advance(23 * 3600);
+    EXPECT_EQ(app.store().items().size(), 1);
+    EXPECT_EQ(app.autoCleanSettings().lastDailyRunAt, scheduler.now());
+
+    app.applicationWillTerminate();
+    EXPECT_FALSE(app.autoCleanScheduler().isChecking());
+}
+
+TEST_F(AppDelegateAutoCleanTest, TheConfirmationAsksToClearAndADeclineKeepsEverything)
+{
+    AppDelegate &app = launchedWith({{AutoCleanMode::onLaunch}, true, {}, {}, {}});
+
+    ASSERT_EQ(confirmations.size(), 1u);
+    EXPECT_EQ(confirmations[0].messageText, localized(QStringLiteral("autoClean.dialog.title")));
+    EXPECT_EQ(confirmations[0].informativeText, localized(QStringLiteral("autoClean.dialog.message")));
+    EXPECT_EQ(confirmations[0].firstButton, localized(QStringLiteral("cancel")));
+    EXPECT_EQ(confirmations[0].secondButton, localized(QStringLiteral("clear")));
+    EXPECT_EQ(app.store().items().size(), 3);
+    EXPECT_EQ(app.autoCleanSettings().lastRunAt, std::nullopt);
 }
 
 } // namespace

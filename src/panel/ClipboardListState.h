@@ -1,0 +1,90 @@
+#pragma once
+
+#include "history/ClipboardItem.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace korvalt {
+
+class Store;
+
+// The search rule: an empty query matches everything (a query of spaces is searched for as
+// typed); otherwise the entry's text, or the name of its file, contains the query ignoring case.
+// A locked entry is searched by its opened content.
+bool matchesQuery(const ClipboardItem &item, const QString &query);
+// The entries on view, in the store's order: of the chosen kind (any for `all`) and matching.
+QList<ClipboardItem> filteredItems(
+    const QList<ClipboardItem> &items, ClipboardItem::Kind category, const QString &query);
+
+// What the list shows in place of rows; it depends only on whether a search text is typed.
+struct EmptyState {
+    QString symbol;
+    QString titleKey;
+    QString subtitleKey;
+};
+EmptyState emptyStateFor(const QString &query);
+
+// The history list's view state: search text, kind filter and the keyboard selection, an index
+// into the entries on view. It follows the store: a change of the history scrolls the newest
+// row to the top and keeps the selection within bounds, but only while rows are on view (the
+// empty state has no handlers).
+class ClipboardListState : public QObject {
+    Q_OBJECT
+public:
+    enum class Key { up, down, enter, space, backspace };
+    enum class ScrollAnchor { center, top };
+    Q_ENUM(ScrollAnchor)
+    static constexpr int selectionAnimationMs = 150;
+    static constexpr int newestRowScrollMs = 180;
+
+    explicit ClipboardListState(Store &store, QObject *parent = nullptr);
+
+    const QString &query() const { return m_query; }
+    ClipboardItem::Kind category() const { return m_category; }
+    int selectedIndex() const { return m_selectedIndex; }
+    void setQuery(const QString &query);
+    void setCategory(ClipboardItem::Kind category);
+
+    // Worked out afresh from the store at every call.
+    QList<ClipboardItem> filteredItems() const;
+    // The entry on view at the selection; none when the index lies outside the rows.
+    std::optional<ClipboardItem> selectedItem() const;
+
+    // Moves by one row (-1 or +1); no wrapping at either end.
+    void moveSelection(int step);
+    // The five list keys; every one counts as handled, whether or not it did anything.
+    bool handleKey(Key key);
+
+signals:
+    void queryChanged(const QString &query);
+    void categoryChanged(korvalt::ClipboardItem::Kind category);
+    void selectedIndexChanged(int index);
+    void scrollRequested(const QUuid &id, korvalt::ClipboardListState::ScrollAnchor anchor, int durationMs);
+    // Return, space and Delete on the selected entry.
+    void pasteRequested(const korvalt::ClipboardItem &item);
+    void copyRequested(const korvalt::ClipboardItem &item);
+    void deleteRequested(const korvalt::ClipboardItem &item);
+
+private:
+    void storeChanged();
+    void filterChanged(const QList<ClipboardItem> &before);
+    void clampTo(qsizetype count);
+    void setSelectedIndex(int index);
+
+    QPointer<Store> m_store;
+    QString m_query;
+    ClipboardItem::Kind m_category = ClipboardItem::Kind::all;
+    int m_selectedIndex = 0;
+    // The rows on view before the latest change, to tell whether the list was showing.
+    QList<ClipboardItem> m_shown;
+    // The history as last seen: the store may report a change that changed nothing.
+    QList<ClipboardItem> m_history;
+};
+
+} // namespace korvalt

@@ -1,0 +1,82 @@
+#include "panel/SymbolButton.h"
+
+#include "app/SymbolPainter.h"
+#include "app/Theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace korvalt {
+namespace {
+
+constexpr double cornerRadius = 6;
+
+} // namespace
+
+SymbolButton::SymbolButton(QString symbol, double symbolSize, QSize frame, Styler styler, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_symbol(std::move(symbol))
+    , m_symbolSize(symbolSize)
+    , m_frame(frame)
+    , m_styler(std::move(styler))
+    , m_hover(new HoverFlag(this))
+{
+    setFixedSize(frame);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void SymbolButton::setSymbol(const QString &symbol)
+{
+    m_symbol = symbol;
+    update();
+}
+
+void SymbolButton::setHoverAnimation(int durationMs, QEasingCurve::Type curve)
+{
+    m_hover->setAnimation(durationMs, curve);
+}
+
+void SymbolButton::setPresence(double presence)
+{
+    m_presence = presence;
+    update();
+}
+
+void SymbolButton::paintEvent(QPaintEvent *)
+{
+    const Look look = m_styler(m_hover->value());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (m_presence < 1) {
+        const double scale = 0.8 + 0.2 * m_presence;
+        painter.setOpacity(m_presence);
+        painter.translate(frame.center());
+        painter.scale(scale, scale);
+        painter.translate(-frame.center());
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(frame, cornerRadius, cornerRadius);
+    painter.fillPath(shape, look.fill);
+    if (look.strokeWidth > 0)
+        painter.strokePath(shape, QPen(look.stroke, look.strokeWidth));
+    const QPointF centre = frame.center();
+    painter.translate(centre);
+    painter.rotate(look.rotationDegrees);
+    painter.translate(-centre);
+    paintSymbol(painter, frame, m_symbol, m_symbolSize, look.symbol);
+}
+
+void SymbolButton::enterEvent(QEnterEvent *event)
+{
+    QAbstractButton::enterEvent(event);
+    m_hover->setHovering(true);
+}
+
+void SymbolButton::leaveEvent(QEvent *event)
+{
+    QAbstractButton::leaveEvent(event);
+    m_hover->setHovering(false);
+}
+
+} // namespace korvalt
