@@ -1,5 +1,6 @@
 #include "sync/CloudSyncCoordinator.h"
 
+#include "core/SettingsValues.h"
 #include "history/Store.h"
 #include "sync/CloudRecordMapping.h"
 
@@ -12,14 +13,6 @@ namespace {
 
 using platform::CloudError;
 using platform::CloudErrorCode::serverRejectedRequest;
-
-// A Boolean setting: a Boolean value, or its text form as the settings file keeps it.
-bool storedSwitch(const QVariant &stored)
-{
-    if (stored.typeId() == QMetaType::Bool)
-        return stored.toBool();
-    return stored.typeId() == QMetaType::QString && stored.toString() == QLatin1String("true");
-}
 
 // A sync token is short printable text; anything else under the key is not one.
 bool isSyncTokenText(const QString &text)
@@ -45,7 +38,7 @@ CloudSyncCoordinator::CloudSyncCoordinator(Store &store, Environment environment
         m_container = m_env.container;
         m_database = &m_container->privateCloudDatabase();
     }
-    m_syncEnabled = storedSwitch(QSettings().value(syncEnabledKey));
+    m_syncEnabled = storedBoolean(QSettings().value(syncEnabledKey)).value_or(false);
     syncEnabledDidChange();
 }
 
