@@ -3,7 +3,7 @@
 //   korvalt_x11_peer silent                              owns the CLIPBOARD and never answers
 //   korvalt_x11_peer slow DELAY_MS FILLERS TYPE VALUE    owns the CLIPBOARD, offering TYPE and FILLERS
 //                                                        made-up types, and answers DELAY_MS late
-//   korvalt_x11_peer window APPLICATION_ID               a text field window; prints "text:" lines
+//   korvalt_x11_peer window APPLICATION_ID [nopid]       a text field window; prints "text:" lines
 // Prints "ready" when set up. An owner exits when it loses the selection; every mode after a minute.
 #include <QApplication>
 #include <QClipboard>
@@ -136,8 +136,9 @@ int slow(QApplication &app, int delayMs, int fillers, const char *type, const ch
     return app.exec();
 }
 
-// A window whose application identifier is set, reporting every text it receives.
-int window(QApplication &app, const char *applicationId)
+// A window whose application identifier is set, reporting every text it receives; without a
+// process id when asked, as some clients' windows are.
+int window(QApplication &app, const char *applicationId, bool withoutProcessId)
 {
     QLineEdit field;
     field.resize(320, 40);
@@ -146,6 +147,8 @@ int window(QApplication &app, const char *applicationId)
     XChangeProperty(connection, field.winId(), XInternAtom(connection, "_GTK_APPLICATION_ID", False),
         XInternAtom(connection, "UTF8_STRING", False), 8, PropModeReplace,
         reinterpret_cast<const unsigned char *>(applicationId), int(std::strlen(applicationId)));
+    if (withoutProcessId)
+        XDeleteProperty(connection, field.winId(), XInternAtom(connection, "_NET_WM_PID", False));
     XCloseDisplay(connection);
     field.activateWindow();
     QObject::connect(&field, &QLineEdit::textChanged, [](const QString &text) {
@@ -169,10 +172,10 @@ int main(int argc, char **argv)
         return serve(app, argc, argv);
     if (argc == 6 && std::strcmp(argv[1], "slow") == 0)
         return slow(app, std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv[5]);
-    if (argc == 3 && std::strcmp(argv[1], "window") == 0)
-        return window(app, argv[2]);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "window") == 0)
+        return window(app, argv[2], argc == 4 && std::strcmp(argv[3], "nopid") == 0);
     std::fputs("usage: korvalt_x11_peer serve TYPE VALUE [TYPE VALUE ...] | silent | slow DELAY_MS FILLERS TYPE VALUE"
-               " | window APPLICATION_ID\n",
+               " | window APPLICATION_ID [nopid]\n",
         stderr);
     return 2;
 }
