@@ -99,6 +99,8 @@ void AppDelegate::createStatusBar()
         if (m_env.quit)
             m_env.quit();
     };
+    // The target is the application the panel opens over, whether the hot key or the tray opened it.
+    hooks.panelWillShow = [this] { m_previousApp = frontmostOtherApplication(); };
     hooks.panelHidden = [this] { lockCoordinator().relockAll(); };
     m_statusBar = std::make_unique<StatusBarController>(std::move(hooks), m_env.desktop);
 }
@@ -250,7 +252,6 @@ void AppDelegate::togglePanel()
     }
     // The panel takes the input focus when it opens (X11 has no non-activating windows), so the
     // application it opened over is not activated again; the paste routine brings it back.
-    m_previousApp = frontmostOtherApplication();
     m_statusBar->showPanel();
 }
 

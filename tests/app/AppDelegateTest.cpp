@@ -443,6 +443,26 @@ TEST_F(AppDelegateTest, PasteFromATrayOpenedPanelTargetsTheFrontmostOtherApplica
     EXPECT_EQ(workspace.activations[0], editor);
 }
 
+TEST_F(AppDelegateTest, EachOpeningRemembersTheTargetAnew)
+{
+    const platform::RunningApplication mail {QStringLiteral("org.example.Mail"), 5151, 88};
+    const platform::RunningApplication thisApp {QStringLiteral("korvalt"), QCoreApplication::applicationPid(), 5};
+    workspace.frontmost = editor;
+    AppDelegate &app = launched();
+    ASSERT_TRUE(pressHotKey(app.shortcut()));
+    app.statusBar()->hidePanelImmediately(); // closed without a paste (Escape, focus elsewhere)
+
+    workspace.frontmost = mail; // the user moved on, then opened the panel from the tray
+    app.statusBar()->toggleFromStatusItem();
+    EXPECT_EQ(app.previousApp(), mail);
+    workspace.frontmost = thisApp; // the panel holds the focus
+
+    app.paste(ClipboardItem::makeText(QStringLiteral("into the mail")));
+    scheduler.advance(0.05);
+    ASSERT_EQ(workspace.activations.size(), 1);
+    EXPECT_EQ(workspace.activations[0], mail);
+}
+
 TEST_F(AppDelegateTest, TogglePanelBeforeLaunchDoesNothing)
 {
     AppDelegate &app = make();
