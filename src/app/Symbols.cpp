@@ -31,7 +31,9 @@ const QHash<QString, char16_t> &glyphs()
         {QStringLiteral("doc"), 0xf016}, // file-o
         {QStringLiteral("doc.on.doc"), 0xf0c5}, // files-o
         {QStringLiteral("doc.text"), 0xf0f6}, // file-text-o
+        {QStringLiteral("envelope"), 0xf003}, // envelope-o
         {QStringLiteral("exclamationmark.triangle.fill"), 0xf071}, // exclamation-triangle
+        {QStringLiteral("folder"), 0xf114}, // folder-o
         {QStringLiteral("gear"), 0xf013}, // cog
         {QStringLiteral("gearshape"), 0xf013}, // cog
         {QStringLiteral("hand.raised"), 0xf256}, // hand-paper-o
