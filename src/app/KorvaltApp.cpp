@@ -63,6 +63,14 @@ KorvaltApp::KorvaltApp()
     : m_keychain(std::make_unique<platform::SecretServiceKeychain>())
     , m_guardedKeychain(std::make_unique<GuardedKeychain>(*m_keychain))
     , m_backends(std::make_unique<Backends>())
+    , m_exitHook([this] {
+        if (!m_appDelegate)
+            return;
+        qCWarning(lcAppDelegate,
+            "The process is ending without a quit (the display connection was lost?); "
+            "running the termination sequence");
+        m_appDelegate->applicationWillTerminate();
+    })
 {
     EncryptionManager::shared().setKeychain(m_guardedKeychain.get());
 
