@@ -7,10 +7,14 @@
 #include "app/ThemeManager.h"
 #include "app/UpdateCoordinator.h"
 #include "core/MainQueue.h"
+#include "core/SettingsValues.h"
 #include "history/NotificationCenter.h"
 #include "history/Store.h"
 #include "integration/PasteRoutine.h"
 #include "integration/PasteboardWatcher.h"
+#include "platform/AccessibilityTrust.h"
+#include "platform/DesktopSettings.h"
+#include "settings/SettingsViewModel.h"
 
 #include <QCoreApplication>
 #include <QListView>
@@ -23,22 +27,6 @@ Q_LOGGING_CATEGORY(korvalt::lcAppDelegate, KORVALT_APP_ID ".AppDelegate")
 Q_LOGGING_CATEGORY(korvalt::lcLaunch, KORVALT_APP_ID ".Launch", QtWarningMsg)
 
 namespace korvalt {
-namespace {
-
-// A Boolean setting: a Boolean value, or its text form as the settings file keeps it.
-std::optional<bool> storedBoolean(const QVariant &stored)
-{
-    if (stored.typeId() == QMetaType::Bool)
-        return stored.toBool();
-    if (stored.typeId() == QMetaType::QString) {
-        const QString text = stored.toString();
-        if (text == QLatin1String("true") || text == QLatin1String("false"))
-            return text == QLatin1String("true");
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 AppDelegate::AppDelegate(AppEnvironment environment, QObject *parent)
     : QObject(parent)
@@ -51,6 +39,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject *parent)
     m_telemetry = std::make_unique<TelemetryReporter>(TelemetryReporter::configuredBaseAddress());
     m_shortcut = loadShortcut(globalShortcutKey).value_or(defaultShortcut);
     m_cutShortcut = loadShortcut(cutShortcutKey).value_or(defaultCutShortcut);
+    m_autoCleanSettings = AutoCleanSettings::load();
     m_appearanceSettings = AppearanceSettings::load();
     m_globalCutEnabled = storedBoolean(QSettings().value(globalCutEnabledKey)).value_or(true);
 }
@@ -71,6 +60,10 @@ void AppDelegate::applicationDidFinishLaunching()
 
     if (!hotkeyCoordinator().registerToggle(m_shortcut))
         qCCritical(lcAppDelegate, "Failed to register global hotkey on launch");
+
+    if (m_autoCleanSettings.contains(AutoCleanMode::onLaunch))
+        autoCleanScheduler().performClean(false, false);
+    autoCleanScheduler().start();
 
     m_updater->start();
     m_telemetry->send(QStringLiteral("app_open"));
@@ -139,6 +132,7 @@ void AppDelegate::applicationWillTerminate()
     m_terminated = true;
     if (m_watcher && m_watcher->timer())
         m_watcher->timer()->invalidate();
+    autoCleanScheduler().stop();
     m_store->saveNow();
 }
 
@@ -152,6 +146,71 @@ HotkeyCoordinator &AppDelegate::hotkeyCoordinator()
               });
     }
     return *m_hotkeyCoordinator;
+}
+
+AutoCleanScheduler &AppDelegate::autoCleanScheduler()
+{
+    if (!m_autoCleanScheduler) {
+        // The delegate owns the scheduler, so these hooks never outlive it.
+        AutoCleanScheduler::Hooks hooks {[this] { return m_autoCleanSettings; },
+            [this](const AutoCleanSettings &settings) {
+                setAutoCleanSettings(settings);
+                AutoCleanSettings::save(settings);
+            },
+            [this] { return confirmAutoClean(); }};
+        m_autoCleanScheduler = std::make_unique<AutoCleanScheduler>(*m_store, m_env.scheduler, std::move(hooks));
+    }
+    return *m_autoCleanScheduler;
+}
+
+SettingsViewModel &AppDelegate::settingsViewModel()
+{
+    if (!m_settingsViewModel)
+        m_settingsViewModel = std::make_unique<SettingsViewModel>(*this);
+    return *m_settingsViewModel;
+}
+
+void AppDelegate::setPanelHotKeySuspended(bool suspended)
+{
+    if (suspended)
+        hotkeyCoordinator().unregisterToggle();
+    else if (!hotkeyCoordinator().registerToggle(m_shortcut))
+        qCCritical(lcAppDelegate, "Failed to register the global hotkey again after recording a shortcut");
+}
+
+bool AppDelegate::isAccessibilityTrusted(bool prompt)
+{
+    return m_env.trust.isProcessTrusted(prompt);
+}
+
+bool AppDelegate::hasKeyboardSettings() const
+{
+    return m_env.desktopSettings && m_env.desktopSettings->hasKeyboardSettings();
+}
+
+void AppDelegate::openKeyboardSettings()
+{
+    if (m_env.desktopSettings)
+        m_env.desktopSettings->openKeyboardSettings();
+}
+
+void AppDelegate::checkForUpdates()
+{
+    m_updater->checkForUpdates();
+}
+
+void AppDelegate::setAutoCleanSettings(const AutoCleanSettings &settings)
+{
+    m_autoCleanSettings = settings;
+    emit autoCleanSettingsChanged();
+}
+
+bool AppDelegate::confirmAutoClean()
+{
+    const AppEnvironment::WarningAlert alert {localized(QStringLiteral("autoClean.dialog.title")),
+        localized(QStringLiteral("autoClean.dialog.message")), localized(QStringLiteral("cancel")),
+        localized(QStringLiteral("clear"))};
+    return m_env.runConfirmationAlert && m_env.runConfirmationAlert(alert);
 }
 
 CutInterceptorServices AppDelegate::cutServices()
@@ -236,11 +295,15 @@ void AppDelegate::showInputMonitoringAlert()
     if (m_globalCutEnabled)
         setGlobalCutEnabled(false);
 
+    // The settings button leads to the desktop's keyboard settings, where it has them.
+    platform::DesktopSettings *desktopSettings
+        = m_env.desktopSettings && m_env.desktopSettings->hasKeyboardSettings() ? m_env.desktopSettings : nullptr;
     const AppEnvironment::WarningAlert alert {localized(QStringLiteral("permission.inputMonitoring.title")),
         localized(QStringLiteral("permission.inputMonitoring.message")),
-        localized(QStringLiteral("permission.openSettings")), localized(QStringLiteral("ok"))};
-    if (m_env.runWarningAlert && m_env.runWarningAlert(alert) && m_env.openURL)
-        m_env.openURL(QUrl(inputMonitoringSettingsURL));
+        desktopSettings ? std::optional(localized(QStringLiteral("permission.openSettings"))) : std::nullopt,
+        localized(QStringLiteral("ok"))};
+    if (m_env.runWarningAlert && m_env.runWarningAlert(alert) && desktopSettings)
+        desktopSettings->openKeyboardSettings();
 
     m_env.scheduler.runAfter(permissionAlertGuard, [self = QPointer(this)] {
         if (self)

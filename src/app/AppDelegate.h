@@ -1,16 +1,18 @@
 #pragma once
 
+#include "core/Scheduler.h"
+#include "history/AutoCleanScheduler.h"
+#include "history/AutoCleanSettings.h"
 #include "history/ClipboardItem.h"
 #include "integration/HotkeyCoordinator.h"
-#include "integration/Scheduler.h"
 #include "integration/Shortcut.h"
 #include "platform/Workspace.h"
 #include "settings/AppearanceSettings.h"
+#include "settings/SettingsHost.h"
 
 #include <QLoggingCategory>
 #include <QObject>
 #include <QStringList>
-#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -19,6 +21,7 @@
 
 Q_DECLARE_METATYPE(korvalt::Shortcut)
 Q_DECLARE_METATYPE(korvalt::AppearanceSettings)
+Q_DECLARE_METATYPE(korvalt::AutoCleanSettings)
 
 namespace korvalt {
 
@@ -29,6 +32,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcLaunch)
 namespace platform {
 class AccessibilityTrust;
 class DesktopMonitor;
+class DesktopSettings;
 class HotKeyRegistrar;
 class KeyboardSynthesizer;
 class KeyEventTapFactory;
@@ -36,6 +40,7 @@ class Pasteboard;
 } // namespace platform
 
 class PasteboardWatcher;
+class SettingsViewModel;
 class StatusBarController;
 class Store;
 class TelemetryReporter;
@@ -44,11 +49,11 @@ class UpdateCoordinator;
 // Everything the delegate reaches outside itself. The program entry hands in the desktop's real
 // backends; tests hand in fakes. Every reference outlives the delegate.
 struct AppEnvironment {
-    // A modal warning with two buttons; answers true when the user chose the first one.
+    // A modal warning with one or two buttons; answers true when the user chose the first one.
     struct WarningAlert {
         QString messageText;
         QString informativeText;
-        QString firstButton;
+        std::optional<QString> firstButton; // none: only the second button is shown
         QString secondButton;
     };
 
@@ -59,6 +64,8 @@ struct AppEnvironment {
     platform::HotKeyRegistrar &hotKeys;
     platform::KeyEventTapFactory &keyEventTaps;
     platform::DesktopMonitor *desktop = nullptr;
+    // The desktop's settings screens; none: the alerts offer no settings button.
+    platform::DesktopSettings *desktopSettings = nullptr;
     Scheduler &scheduler = Scheduler::main();
     // The history file; the default location when none.
     std::optional<QString> historyPath = std::nullopt;
@@ -66,7 +73,9 @@ struct AppEnvironment {
     // Names of the process's environment variables.
     QStringList environmentNames = {};
     std::function<bool(const WarningAlert &alert)> runWarningAlert = {};
-    std::function<void(const QUrl &url)> openURL = {};
+    // A modal question with two buttons; answers true only when the user chose the second one
+    // (closing it or Escape answers the first).
+    std::function<bool(const WarningAlert &alert)> runConfirmationAlert = {};
     // Makes the onboarding window; the callback runs once when onboarding ends. None: no window.
     std::function<std::unique_ptr<QWidget>(std::function<void()> onDismiss)> makeOnboarding = {};
     // Ends the process through the termination sequence (the tray menu's quit).
@@ -76,11 +85,12 @@ struct AppEnvironment {
 // The composition root: creates and owns the long-lived components, orders launch and
 // termination, keeps the shortcut settings and offers the actions of the hot key, the panel and
 // the settings screen. Main thread only.
-class AppDelegate : public QObject {
+class AppDelegate : public QObject, public SettingsHost {
     Q_OBJECT
     Q_PROPERTY(korvalt::Shortcut shortcut READ shortcut NOTIFY shortcutChanged)
     Q_PROPERTY(korvalt::Shortcut cutShortcut READ cutShortcut NOTIFY cutShortcutChanged)
     Q_PROPERTY(bool globalCutEnabled READ globalCutEnabled WRITE setGlobalCutEnabled NOTIFY globalCutEnabledChanged)
+    Q_PROPERTY(korvalt::AutoCleanSettings autoCleanSettings READ autoCleanSettings NOTIFY autoCleanSettingsChanged)
     Q_PROPERTY(korvalt::AppearanceSettings appearanceSettings READ appearanceSettings CONSTANT)
 
 public:
@@ -90,8 +100,6 @@ public:
     inline static const QString onboardingCompletedKey = QStringLiteral("onboarding.completed");
     inline static const QString resetOnboardingArgument = QStringLiteral("-resetOnboarding");
     inline static const QString testEnvironmentVariable = QStringLiteral("XCTestConfigurationFilePath");
-    inline static const QString inputMonitoringSettingsURL
-        = QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent");
     static constexpr Shortcut defaultShortcut {9, CarbonModifier::command | CarbonModifier::option};
     static constexpr Shortcut defaultCutShortcut {7, CarbonModifier::command};
     static constexpr double onboardingDelay = 0.4;
@@ -111,12 +119,14 @@ public:
     // Hides the panel at once and pastes the entry into the remembered (else the frontmost) application.
     void paste(const ClipboardItem &item);
     // Registers the new panel hot key; on failure brings the old one back, keeps the setting and answers false.
-    bool updateShortcut(const Shortcut &shortcut);
-    void updateCutShortcut(const Shortcut &shortcut);
-    void setGlobalCutEnabled(bool enabled);
+    bool updateShortcut(const Shortcut &shortcut) override;
+    void updateCutShortcut(const Shortcut &shortcut) override;
+    void setGlobalCutEnabled(bool enabled) override;
 
     // Created on first use, kept for the process.
     HotkeyCoordinator &hotkeyCoordinator();
+    AutoCleanScheduler &autoCleanScheduler() override;
+    SettingsViewModel &settingsViewModel();
 
     Store &store() const { return *m_store; }
     UpdateCoordinator &updater() const { return *m_updater; }
@@ -126,9 +136,17 @@ public:
     const std::optional<platform::RunningApplication> &previousApp() const { return m_previousApp; }
     bool permissionAlertShown() const { return m_permissionAlertShown; }
 
-    Shortcut shortcut() const { return m_shortcut; }
-    Shortcut cutShortcut() const { return m_cutShortcut; }
-    bool globalCutEnabled() const { return m_globalCutEnabled; }
+    Shortcut shortcut() const override { return m_shortcut; }
+    Shortcut cutShortcut() const override { return m_cutShortcut; }
+    bool globalCutEnabled() const override { return m_globalCutEnabled; }
+    AutoCleanSettings autoCleanSettings() const override { return m_autoCleanSettings; }
+    void setAutoCleanSettings(const AutoCleanSettings &settings) override;
+
+    void setPanelHotKeySuspended(bool suspended) override;
+    bool isAccessibilityTrusted(bool prompt) override;
+    bool hasKeyboardSettings() const override;
+    void openKeyboardSettings() override;
+    void checkForUpdates() override;
     AppearanceSettings appearanceSettings() const { return m_appearanceSettings; }
 
     // The stored shortcut under the key; none when absent or unreadable.
@@ -140,6 +158,7 @@ signals:
     void shortcutChanged();
     void cutShortcutChanged();
     void globalCutEnabledChanged();
+    void autoCleanSettingsChanged();
 
 private:
     void createStatusBar();
@@ -147,6 +166,7 @@ private:
     void observeTapFailures();
     void showInputMonitoringAlert();
     void showOnboarding();
+    bool confirmAutoClean();
     CutInterceptorServices cutServices();
     std::optional<platform::RunningApplication> frontmostOtherApplication() const;
 
@@ -159,8 +179,11 @@ private:
     std::unique_ptr<QWidget> m_onboardingController;
     std::optional<platform::RunningApplication> m_previousApp;
     std::unique_ptr<HotkeyCoordinator> m_hotkeyCoordinator;
+    std::unique_ptr<AutoCleanScheduler> m_autoCleanScheduler;
+    std::unique_ptr<SettingsViewModel> m_settingsViewModel;
     Shortcut m_shortcut;
     Shortcut m_cutShortcut;
+    AutoCleanSettings m_autoCleanSettings;
     AppearanceSettings m_appearanceSettings;
     bool m_globalCutEnabled;
     bool m_permissionAlertShown = false;

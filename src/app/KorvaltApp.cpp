@@ -2,7 +2,10 @@
 
 #include "app/WelcomeWindow.h"
 #include "history/EncryptionManager.h"
+#include "history/GuardedKeychain.h"
+#include "history/Store.h"
 #include "platform/linux/SecretServiceKeychain.h"
+#include "platform/linux/XdgDesktopSettings.h"
 #include "platform/x11/QtPasteboard.h"
 #include "platform/x11/X11AccessibilityTrust.h"
 #include "platform/x11/X11DesktopMonitor.h"
@@ -12,7 +15,6 @@
 #include "platform/x11/XTestKeyboardSynthesizer.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -25,10 +27,23 @@ bool runWarningAlert(const AppEnvironment::WarningAlert &alert)
 {
     QMessageBox box(QMessageBox::Warning, alert.messageText, alert.messageText);
     box.setInformativeText(alert.informativeText);
-    QPushButton *first = box.addButton(alert.firstButton, QMessageBox::AcceptRole);
+    QPushButton *first = alert.firstButton ? box.addButton(*alert.firstButton, QMessageBox::AcceptRole) : nullptr;
     box.addButton(alert.secondButton, QMessageBox::RejectRole);
     box.exec();
-    return box.clickedButton() == first;
+    return first && box.clickedButton() == first;
+}
+
+// Escape and the close button answer the first button, so only an explicit choice says yes.
+bool runConfirmationAlert(const AppEnvironment::WarningAlert &alert)
+{
+    QMessageBox box(QMessageBox::Question, alert.messageText, alert.messageText);
+    box.setInformativeText(alert.informativeText);
+    QPushButton *first = box.addButton(alert.firstButton.value_or(QString()), QMessageBox::RejectRole);
+    QPushButton *second = box.addButton(alert.secondButton, QMessageBox::DestructiveRole);
+    box.setEscapeButton(first);
+    box.setDefaultButton(first);
+    box.exec();
+    return box.clickedButton() == second;
 }
 
 } // namespace
@@ -41,13 +56,15 @@ struct KorvaltApp::Backends {
     platform::x11::X11HotKeyRegistrar hotKeys;
     platform::x11::X11KeyEventTapFactory keyEventTaps;
     std::unique_ptr<platform::DesktopMonitor> desktop = platform::x11::createDesktopMonitor();
+    platform::XdgDesktopSettings desktopSettings;
 };
 
 KorvaltApp::KorvaltApp()
     : m_keychain(std::make_unique<platform::SecretServiceKeychain>())
+    , m_guardedKeychain(std::make_unique<GuardedKeychain>(*m_keychain))
     , m_backends(std::make_unique<Backends>())
 {
-    EncryptionManager::shared().setKeychain(m_keychain.get());
+    EncryptionManager::shared().setKeychain(m_guardedKeychain.get());
 
     AppEnvironment environment {
         .pasteboard = m_backends->pasteboard,
@@ -57,16 +74,18 @@ KorvaltApp::KorvaltApp()
         .hotKeys = m_backends->hotKeys,
         .keyEventTaps = m_backends->keyEventTaps,
         .desktop = m_backends->desktop.get(),
+        .desktopSettings = &m_backends->desktopSettings,
         .arguments = QCoreApplication::arguments(),
         .environmentNames = QProcessEnvironment::systemEnvironment().keys(),
         .runWarningAlert = runWarningAlert,
-        .openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); },
+        .runConfirmationAlert = runConfirmationAlert,
         .makeOnboarding = [](std::function<void()> onDismiss) -> std::unique_ptr<QWidget> {
             return std::make_unique<WelcomeWindow>(std::move(onDismiss));
         },
         .quit = [] { QCoreApplication::quit(); },
     };
     m_appDelegate = std::make_unique<AppDelegate>(std::move(environment));
+    m_guardedKeychain->setOnAnswering([this] { m_appDelegate->store().retryHeldChanges(); });
 
     connect(qApp, &QCoreApplication::aboutToQuit, m_appDelegate.get(), &AppDelegate::applicationWillTerminate);
     connect(&m_signals, &TerminationSignals::received, qApp, &QCoreApplication::quit);

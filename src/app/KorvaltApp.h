@@ -9,6 +9,8 @@
 
 namespace korvalt {
 
+class GuardedKeychain;
+
 namespace platform {
 class Keychain;
 }
@@ -29,6 +31,7 @@ private:
     struct Backends;
 
     std::unique_ptr<platform::Keychain> m_keychain;
+    std::unique_ptr<GuardedKeychain> m_guardedKeychain;
     std::unique_ptr<Backends> m_backends;
     std::unique_ptr<AppDelegate> m_appDelegate;
     TerminationSignals m_signals;

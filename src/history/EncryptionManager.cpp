@@ -19,32 +19,42 @@ constexpr qsizetype minimumSealedSize = platform::aesGcmNonceSize + platform::ae
 // What every use of the key shares: getting it and how a failure is reported. `operation` names
 // the use ("encrypt", "decrypt") and `step` its cryptographic work ("seal", "open"), which
 // `withKey` does once the key is there.
+// A stored key of the wrong length fails in the cryptographic step, but it is a key that cannot be
+// used, not data that cannot be: `failure` says so.
 template<typename Work>
-auto usingKey(EncryptionManager &manager, const char *operation, const char *step, const Work &withKey)
-    -> decltype(withKey(QByteArray()).bytes)
+auto usingKey(EncryptionManager &manager, const char *operation, const char *step, EncryptionManager::Failure *failure,
+    const Work &withKey) -> decltype(withKey(QByteArray()).bytes)
 {
+    using Failure = EncryptionManager::Failure;
     const std::optional<QByteArray> key = manager.getOrCreateKey();
     if (!key) {
         qCCritical(lcEncryption, "%s: failed to get or create key", operation);
         manager.reportFailure(QString::fromLatin1(operation), QStringLiteral("key-unavailable"));
+        if (failure)
+            *failure = Failure::keyUnavailable;
         return std::nullopt;
     }
     auto result = withKey(*key);
     if (!result.bytes) {
         qCCritical(lcEncryption, "%s: AES-GCM %s failed: %s", operation, step, qUtf8Printable(result.error));
         manager.reportFailure(QString::fromLatin1(operation), result.error);
+        if (failure)
+            *failure = key->size() == platform::aesGcmKeySize ? Failure::cryptography : Failure::keyUnavailable;
     }
     return std::move(result.bytes);
 }
 
-template<typename Seal> auto sealWithKey(EncryptionManager &manager, const Seal &sealWith)
+template<typename Seal>
+auto sealWithKey(EncryptionManager &manager, EncryptionManager::Failure *failure, const Seal &sealWith)
 {
-    return usingKey(manager, "encrypt", "seal", sealWith);
+    return usingKey(manager, "encrypt", "seal", failure, sealWith);
 }
 
-template<typename Open> auto openSealed(EncryptionManager &manager, qsizetype sealedSize, const Open &openWith)
+template<typename Open>
+auto openSealed(
+    EncryptionManager &manager, qsizetype sealedSize, EncryptionManager::Failure *failure, const Open &openWith)
 {
-    return usingKey(manager, "decrypt", "open", [&](const QByteArray &key) {
+    return usingKey(manager, "decrypt", "open", failure, [&](const QByteArray &key) {
         using Result = decltype(openWith(key));
         return sealedSize < minimumSealedSize ? Result {std::nullopt, QStringLiteral("incorrect parameter size")}
                                               : openWith(key);
@@ -72,22 +82,23 @@ void EncryptionManager::setKeychain(platform::Keychain *keychain)
 
 std::optional<QByteArray> EncryptionManager::encrypt(const QByteArray &plaintext)
 {
-    return sealWithKey(*this, [&](const QByteArray &key) { return platform::aesGcmSeal(key, plaintext); });
+    return sealWithKey(*this, nullptr, [&](const QByteArray &key) { return platform::aesGcmSeal(key, plaintext); });
 }
 
-std::optional<QByteArrayView> EncryptionManager::encryptInPlace(std::span<char> buffer)
+std::optional<QByteArrayView> EncryptionManager::encryptInPlace(std::span<char> buffer, Failure *failure)
 {
-    return sealWithKey(*this, [&](const QByteArray &key) { return platform::aesGcmSealInPlace(key, buffer); });
+    return sealWithKey(*this, failure, [&](const QByteArray &key) { return platform::aesGcmSealInPlace(key, buffer); });
 }
 
 std::optional<QByteArray> EncryptionManager::decrypt(const QByteArray &sealed)
 {
-    return openSealed(*this, sealed.size(), [&](const QByteArray &key) { return platform::aesGcmOpen(key, sealed); });
+    return openSealed(
+        *this, sealed.size(), nullptr, [&](const QByteArray &key) { return platform::aesGcmOpen(key, sealed); });
 }
 
-std::optional<QByteArrayView> EncryptionManager::decryptInPlace(std::span<char> sealed)
+std::optional<QByteArrayView> EncryptionManager::decryptInPlace(std::span<char> sealed, Failure *failure)
 {
-    return openSealed(*this, qsizetype(sealed.size()),
+    return openSealed(*this, qsizetype(sealed.size()), failure,
         [&](const QByteArray &key) { return platform::aesGcmOpenInPlace(key, sealed); });
 }
 

@@ -22,6 +22,11 @@ Q_DECLARE_LOGGING_CATEGORY(lcEncryption)
 // "EncryptionFailed" and answered with nothing.
 class EncryptionManager {
 public:
+    // Why sealing or opening gave nothing: no usable key could be had now (the keyring is locked,
+    // absent or did not answer, or holds a key of the wrong length), or the cryptographic work
+    // itself failed (for opening: broken data, or data the key present does not open).
+    enum class Failure { keyUnavailable, cryptography };
+
     EncryptionManager(platform::Keychain *keychain, QString keychainService);
 
     // The process-wide instance. Its keyring is chosen by the composition root (or a test).
@@ -32,11 +37,11 @@ public:
     // The same, sealing in place so that a large value needs no second buffer: `buffer` holds
     // room for the nonce (12 bytes), the plaintext and room for the tag (16 bytes), and the view
     // it gives (all of `buffer`) is the sealed value. After a failure those bytes are not to be used.
-    std::optional<QByteArrayView> encryptInPlace(std::span<char> buffer);
+    std::optional<QByteArrayView> encryptInPlace(std::span<char> buffer, Failure *failure = nullptr);
     std::optional<QByteArray> decrypt(const QByteArray &sealed);
     // The same, opening `sealed` over its own bytes so that a large value is never copied: the
     // plaintext is the view into `sealed` it gives. After a failure those bytes are not to be used.
-    std::optional<QByteArrayView> decryptInPlace(std::span<char> sealed);
+    std::optional<QByteArrayView> decryptInPlace(std::span<char> sealed, Failure *failure = nullptr);
 
     std::optional<QByteArray> getOrCreateKey();
     std::pair<std::optional<QByteArray>, std::int32_t> loadKeyFromKeychain();

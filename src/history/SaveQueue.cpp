@@ -4,12 +4,13 @@
 
 namespace korvalt {
 
-void SaveQueue::WorkItem::cancel()
+bool SaveQueue::WorkItem::cancel()
 {
     std::function<void()> dropped;
     std::lock_guard lock(m_mutex);
     m_cancelled = true;
     dropped.swap(m_work);
+    return bool(dropped);
 }
 
 bool SaveQueue::WorkItem::isCancelled() const

@@ -46,8 +46,9 @@ public:
             : m_work(std::move(work))
         {
         }
-        // Drops the work, and the bytes it holds, unless it has already been taken to run.
-        void cancel();
+        // Drops the work, and the bytes it holds, unless it has already been taken to run. True
+        // when this stopped the work before it ran.
+        bool cancel();
         bool isCancelled() const;
 
     private:

@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QScopedValueRollback>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -26,7 +29,8 @@ Store::Store(std::optional<QString> filePath, QObject *parent)
 Store::Store(std::optional<QString> filePath, std::shared_ptr<SaveClock> clock, QObject *parent)
     : QObject(parent)
     , m_url(filePath ? *filePath : defaultLocation())
-    , m_saveQueue(appIdentifier() + QStringLiteral(".Store.Save"), std::move(clock))
+    , m_clock(std::move(clock))
+    , m_saveQueue(appIdentifier() + QStringLiteral(".Store.Save"), m_clock)
 {
     load();
 }
@@ -45,24 +49,43 @@ QString Store::defaultLocation()
 
 void Store::load()
 {
+    if (std::optional<QList<ClipboardItem>> loaded = readFile())
+        m_items = std::move(*loaded);
+}
+
+// The history in the file; nothing when there is none, when it cannot be read (it is then set
+// aside at the next write), or when it is sealed and no key can be had now (it is then kept).
+std::optional<QList<ClipboardItem>> Store::readFile()
+{
+    const bool retrying = std::exchange(m_fileKept, false);
     QFile file(m_url);
     if (!file.open(QIODevice::ReadOnly)) {
         m_preserveUnreadable->store(file.exists());
-        return;
+        return std::nullopt;
     }
     // Read once into a buffer of the file's size and opened in it: a large history is never copied.
     QByteArray contents(file.size(), Qt::Uninitialized);
     contents.truncate(std::max<qint64>(file.read(contents.data(), contents.size()), 0));
     if (contents.isEmpty())
-        return;
+        return std::nullopt;
     QByteArrayView json = contents;
     if (contents.startsWith(fileMagic)) {
-        const std::optional<QByteArrayView> opened = EncryptionManager::shared().decryptInPlace(
-            std::span(contents.data() + fileMagic.size(), contents.size() - fileMagic.size()));
+        m_sealedOnDisk = true;
+        const std::span sealed(contents.data() + fileMagic.size(), contents.size() - fileMagic.size());
+        EncryptionManager::Failure failure {};
+        const std::optional<QByteArrayView> opened = EncryptionManager::shared().decryptInPlace(sealed, &failure);
         if (!opened) {
-            qCCritical(lcStore, "Failed to decrypt history — file corrupt or key unavailable");
-            m_preserveUnreadable->store(true);
-            return;
+            // Too short to be sealed data is broken whatever the key.
+            m_fileKept = failure == EncryptionManager::Failure::keyUnavailable
+                && qsizetype(sealed.size()) >= platform::aesGcmNonceSize + platform::aesGcmTagSize;
+            if (!retrying)
+                qCCritical(lcStore, "Failed to decrypt history — file corrupt or key unavailable");
+            if (m_fileKept && !retrying)
+                qCCritical(lcStore,
+                    "No history key can be had now; the sealed history file is kept and loaded once "
+                    "one can");
+            m_preserveUnreadable->store(!m_fileKept);
+            return std::nullopt;
         }
         json = *opened;
     }
@@ -70,26 +93,40 @@ void Store::load()
     if (!decoded.items) {
         qCCritical(lcStore, "Failed to decode history: %s", qUtf8Printable(decoded.error));
         m_preserveUnreadable->store(true);
-        return;
+        return std::nullopt;
     }
-    m_items = std::move(*decoded.items);
+    return std::move(decoded.items);
+}
+
+// The entries of the meantime go on top of the loaded history as if they were added now, oldest first.
+void Store::loadKeptFile()
+{
+    std::optional<QList<ClipboardItem>> loaded = readFile();
+    if (m_fileKept || !loaded)
+        return;
+    qCInfo(lcStore, "The history key can be had again; loaded the kept history file");
+    const QList<ClipboardItem> meantime = m_items;
+    const QScopedValueRollback merging(m_merging, true);
+    replaceAll(std::move(*loaded));
+    std::for_each(meantime.crbegin(), meantime.crend(), [this](const ClipboardItem &item) { add(item); });
 }
 
 void Store::add(const ClipboardItem &item)
 {
     if (const std::optional<QString> text = item.text()) {
-        m_items.removeIf([&](const ClipboardItem &existing) {
-            // Every text is read (opening sealed ones); only the comparison is skipped when it cannot matter.
+        // A locked entry is never replaced, so its sealed text is not opened to compare it.
+        removeWhere([&](const ClipboardItem &existing) {
+            if (existing.locked || existing.kind != item.kind)
+                return false;
             const std::optional<QString> existingText = existing.text();
-            return existingText && existing.kind == item.kind && !existing.locked
-                && canonicallyEqual(*existingText, *text);
+            return existingText && canonicallyEqual(*existingText, *text);
         });
         emit itemsChanged();
     }
-    m_items.prepend(item);
+    insertRow(0, item);
     emit itemsChanged();
     if (m_items.size() > limit) {
-        m_items.resize(limit);
+        removeRows(limit, m_items.size() - 1);
         emit itemsChanged();
     }
     scheduleSave();
@@ -100,7 +137,7 @@ void Store::remove(const ClipboardItem &item)
     const qsizetype index = indexOf(item);
     if (index < 0)
         return;
-    m_items.removeAt(index);
+    removeRows(index, index);
     emit itemsChanged();
     dropThumbnail(item);
     scheduleSave();
@@ -117,6 +154,7 @@ void Store::setLocked(const ClipboardItem &item, bool locked)
         m_items[index].encryptContents();
     else
         m_items[index].decryptContents();
+    updateRow(index);
     emit itemsChanged();
     scheduleSave();
 }
@@ -127,19 +165,15 @@ void Store::togglePin(const ClipboardItem &item)
     if (index < 0)
         return;
     m_items[index].pinned = !m_items[index].pinned;
+    updateRow(index);
     emit itemsChanged();
     scheduleSave();
 }
 
 void Store::clearUnpinned()
 {
-    QList<ClipboardItem> removed;
-    m_items.removeIf([&](const ClipboardItem &item) {
-        if (item.pinned || item.locked)
-            return false;
-        removed.append(item);
-        return true;
-    });
+    const QList<ClipboardItem> removed
+        = removeWhere([](const ClipboardItem &item) { return !item.pinned && !item.locked; });
     emit itemsChanged();
     for (const ClipboardItem &item : removed)
         dropThumbnail(item);
@@ -165,36 +199,169 @@ void Store::replaceAll(QList<ClipboardItem> items)
         if (!kept.contains(item.id))
             removed.append(item);
     }
-    m_items = std::move(items);
+    if (!morphInto(items)) {
+        const RowChange reset {RowChange::Kind::reset};
+        emit rowsAboutToChange(reset);
+        m_items = std::move(items);
+        emit rowsChanged(reset);
+    }
     emit itemsChanged();
     for (const ClipboardItem &item : removed)
         dropThumbnail(item);
     scheduleSave();
 }
 
+void Store::insertRow(qsizetype row, const ClipboardItem &item)
+{
+    const RowChange change {RowChange::Kind::inserted, row, row};
+    emit rowsAboutToChange(change);
+    m_items.insert(row, item);
+    emit rowsChanged(change);
+}
+
+void Store::removeRows(qsizetype first, qsizetype last)
+{
+    const RowChange change {RowChange::Kind::removed, first, last};
+    emit rowsAboutToChange(change);
+    m_items.remove(first, last - first + 1);
+    emit rowsChanged(change);
+}
+
+QList<ClipboardItem> Store::removeWhere(const std::function<bool(const ClipboardItem &)> &remove)
+{
+    // Each entry is tested once, from the top; runs are then removed from the bottom so that the
+    // rows still to go keep their indexes.
+    QList<bool> marked;
+    marked.reserve(m_items.size());
+    for (const ClipboardItem &item : std::as_const(m_items))
+        marked.append(remove(item));
+    QList<ClipboardItem> removed;
+    for (qsizetype last = m_items.size() - 1; last >= 0; --last) {
+        if (!marked[last])
+            continue;
+        qsizetype first = last;
+        while (first > 0 && marked[first - 1])
+            --first;
+        removed.append(m_items.mid(first, last - first + 1));
+        removeRows(first, last);
+        last = first;
+    }
+    return removed;
+}
+
+void Store::moveRow(qsizetype from, qsizetype to)
+{
+    const RowChange change {RowChange::Kind::moved, from, from, to};
+    emit rowsAboutToChange(change);
+    m_items.move(from, to);
+    emit rowsChanged(change);
+}
+
+void Store::updateRow(qsizetype row)
+{
+    emit rowsChanged({RowChange::Kind::updated, row, row});
+}
+
+bool Store::morphInto(const QList<ClipboardItem> &target)
+{
+    QHash<QUuid, qsizetype> targetRows;
+    for (qsizetype row = 0; row < target.size(); ++row) {
+        if (targetRows.contains(target[row].id))
+            return false;
+        targetRows.insert(target[row].id, row);
+    }
+    QSet<QUuid> current;
+    for (const ClipboardItem &item : std::as_const(m_items)) {
+        if (current.contains(item.id))
+            return false;
+        current.insert(item.id);
+    }
+
+    removeWhere([&](const ClipboardItem &item) { return !targetRows.contains(item.id); });
+    // The entries kept, in the target's order: each is moved up to its place.
+    qsizetype place = 0;
+    for (const ClipboardItem &wanted : target) {
+        if (!current.contains(wanted.id))
+            continue;
+        if (m_items[place].id != wanted.id) {
+            qsizetype from = place + 1;
+            while (m_items[from].id != wanted.id)
+                ++from;
+            moveRow(from, place);
+        }
+        ++place;
+    }
+    // With the kept entries in order, each new one goes in at its own row.
+    for (qsizetype row = 0; row < target.size(); ++row) {
+        if (row == m_items.size() || m_items[row].id != target[row].id)
+            insertRow(row, target[row]);
+        else if (!(m_items[row] == target[row])) {
+            m_items[row] = target[row];
+            updateRow(row);
+        }
+    }
+    return true;
+}
+
 void Store::scheduleSave()
 {
-    if (m_pendingSave)
-        m_pendingSave->cancel();
-    std::optional<DiskImage> image = diskImage();
+    if (m_merging)
+        return;
+    bool held = false;
+    std::optional<DiskImage> image = diskImage(held);
+    if (held)
+        return holdChange();
+    // Cancelling a write that has not started leaves its changes unwritten still.
+    const bool unwrittenStopped = m_pendingSave && m_pendingSave->cancel();
     if (!image)
         return;
-    m_pendingSave = m_saveQueue.asyncAfter(saveDebounce, writeJob(std::move(*image)));
+    const SaveClock::TimePoint now = m_clock->now();
+    if (!unwrittenStopped || !m_firstUnwrittenChange)
+        m_firstUnwrittenChange = now;
+    const auto delay = std::clamp<SaveClock::TimePoint::duration>(
+        *m_firstUnwrittenChange + saveDeadline - now, SaveClock::TimePoint::duration::zero(), saveDebounce);
+    m_heldChanges = 0;
+    m_pendingSave = m_saveQueue.asyncAfter(delay, writeJob(std::move(*image)));
 }
 
 void Store::saveNow()
 {
+    bool held = false;
+    std::optional<DiskImage> image = diskImage(held);
+    if (held) {
+        // A write still pending carries what was sealed before; it runs as the queue ends.
+        if (m_heldChanges > 0)
+            qCCritical(lcStore,
+                "History key unavailable — %d changes could not be written; the sealed history file is "
+                "kept",
+                m_heldChanges);
+        return;
+    }
     if (m_pendingSave)
         m_pendingSave->cancel();
-    std::optional<DiskImage> image = diskImage();
     if (!image)
         return;
+    m_heldChanges = 0;
     m_saveQueue.sync(writeJob(std::move(*image)));
 }
 
 void Store::waitForDueWrites()
 {
     m_saveQueue.sync([] {});
+}
+
+void Store::retryHeldChanges()
+{
+    if (m_fileKept || m_heldChanges > 0)
+        scheduleSave();
+}
+
+// The sealed history on disk is never replaced by plain text: the change waits in memory.
+void Store::holdChange()
+{
+    ++m_heldChanges;
+    qCCritical(lcStore, "History key unavailable — keeping %d changes in memory; the sealed history file is kept",
+        m_heldChanges);
 }
 
 Store::DiskImage Store::sealForDisk(const QByteArray &json) const
@@ -217,15 +384,26 @@ qsizetype Store::indexOf(const ClipboardItem &item) const
 }
 
 // The JSON is encoded between room for the nonce and the tag and sealed over itself: one buffer
-// per save, which the write job drops once written, however large the history.
-std::optional<Store::DiskImage> Store::diskImage() const
+// per save, which the write job drops once written, however large the history. `held` when the
+// history must stay sealed and no key can be had now.
+std::optional<Store::DiskImage> Store::diskImage(bool &held)
 {
+    if (m_fileKept)
+        loadKeptFile();
+    held = m_fileKept;
+    if (held)
+        return std::nullopt;
     QByteArray buffer(platform::aesGcmNonceSize, Qt::Uninitialized);
     if (!appendItems(m_items, buffer, platform::aesGcmTagSize))
         return std::nullopt;
     buffer.resize(buffer.size() + platform::aesGcmTagSize);
-    if (EncryptionManager::shared().encryptInPlace(std::span(buffer.data(), buffer.size())))
+    if (EncryptionManager::shared().encryptInPlace(std::span(buffer.data(), buffer.size()))) {
+        m_sealedOnDisk = true;
         return DiskImage {fileMagic, std::move(buffer)};
+    }
+    held = m_sealedOnDisk;
+    if (held)
+        return std::nullopt;
     // A failed seal may have overwritten the JSON: encode it again for the plain layout.
     buffer = QByteArray();
     const std::optional<QByteArray> json = encodeItems(m_items);

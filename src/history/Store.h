@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,7 +26,20 @@ class Store : public QObject {
 public:
     static constexpr qsizetype limit = 200;
     static constexpr std::chrono::milliseconds saveDebounce {350};
+    // However fast changes follow, the first one not yet written reaches the file this soon.
+    static constexpr std::chrono::milliseconds saveDeadline {1000};
     static inline const QByteArray fileMagic = QByteArrayLiteral("KRV1");
+
+    // One step of a change to `items`, precise enough for a list model: rows first..last are
+    // inserted, removed, moved before `destination` (an index of the list before the move), or
+    // changed in place; a reset replaces the whole list.
+    struct RowChange {
+        enum class Kind { inserted, removed, moved, updated, reset };
+        Kind kind = Kind::reset;
+        qsizetype first = 0;
+        qsizetype last = -1;
+        qsizetype destination = 0;
+    };
 
     // Loads the file synchronously (the default location when no path is given).
     explicit Store(std::optional<QString> filePath = std::nullopt, QObject *parent = nullptr);
@@ -54,6 +68,9 @@ public:
     void saveNow();
     // Waits until every write whose time has come has run.
     void waitForDueWrites();
+    // Saves again when changes wait for the history key, now that it may be had (the keyring
+    // answers again): the sealed file kept on disk is then loaded and the changes added on top.
+    void retryHeldChanges();
 
     // What a save writes: "KRV1" then the sealed JSON, or the JSON itself when sealing is not
     // possible. The magic is kept apart so that a large history is not copied once more.
@@ -68,20 +85,48 @@ public:
     static QString defaultLocation();
 
 signals:
+    // Every published change of `items`, as a whole.
     void itemsChanged();
+    // The same changes row by row: announced before the list changes (updates are not) and
+    // reported once it has.
+    void rowsAboutToChange(const korvalt::Store::RowChange &change);
+    void rowsChanged(const korvalt::Store::RowChange &change);
 
 private:
     void load();
+    std::optional<QList<ClipboardItem>> readFile();
+    void loadKeptFile();
     qsizetype indexOf(const ClipboardItem &item) const;
-    std::optional<DiskImage> diskImage() const;
+    void insertAtTop(const ClipboardItem &item);
+    void removeRows(qsizetype first, qsizetype last);
+    // Removes every entry that `remove` accepts, one run of neighbouring rows at a time.
+    QList<ClipboardItem> removeWhere(const std::function<bool(const ClipboardItem &)> &remove);
+    void moveRow(qsizetype from, qsizetype to);
+    void insertRow(qsizetype row, const ClipboardItem &item);
+    void updateRow(qsizetype row);
+    // Turns `items` into `target` row by row; false (nothing done) when ids repeat in either.
+    bool morphInto(const QList<ClipboardItem> &target);
+    std::optional<DiskImage> diskImage(bool &held);
+    void holdChange();
     static DiskImage plainImage(const QByteArray &json);
     std::function<void()> writeJob(DiskImage image) const;
     void dropThumbnail(const ClipboardItem &item) const;
 
     QList<ClipboardItem> m_items;
     const QString m_url;
+    const std::shared_ptr<SaveClock> m_clock;
     SaveQueue m_saveQueue;
     std::shared_ptr<SaveQueue::WorkItem> m_pendingSave;
+    // When the oldest change that no write has carried yet was made.
+    std::optional<SaveClock::TimePoint> m_firstUnwrittenChange;
+    // The history on disk is sealed: it is never written in the clear again.
+    bool m_sealedOnDisk = false;
+    // The sealed file could not be opened for want of a key. It stays as it is, changes stay in
+    // memory, and it is loaded, with those changes on top, once a key can be had.
+    bool m_fileKept = false;
+    bool m_merging = false;
+    // Changes that could not be written because the history key could not be had.
+    int m_heldChanges = 0;
     // Set when the file exists but could not be read: the first write moves it aside.
     std::shared_ptr<std::atomic<bool>> m_preserveUnreadable = std::make_shared<std::atomic<bool>>(false);
 };

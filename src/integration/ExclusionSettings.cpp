@@ -1,5 +1,7 @@
 #include "integration/ExclusionSettings.h"
 
+#include "core/SettingsValues.h"
+
 #include <QSettings>
 #include <QStringList>
 
@@ -9,23 +11,12 @@ namespace korvalt {
 
 namespace {
 
-// The stored list, when the value is a list of strings; anything else counts as no list.
+// The stored list; anything that is no list of texts counts as no list.
 QSet<QString> storedIdentifiers()
 {
-    const QVariant value = QSettings().value(ExclusionSettings::settingsKey);
-    if (value.typeId() == QMetaType::QStringList) {
-        const QStringList list = value.toStringList();
-        return QSet<QString>(list.cbegin(), list.cend());
-    }
-    if (value.typeId() != QMetaType::QVariantList)
-        return {};
-    QSet<QString> identifiers;
-    for (const QVariant &element : value.toList()) {
-        if (element.typeId() != QMetaType::QString)
-            return {};
-        identifiers.insert(element.toString());
-    }
-    return identifiers;
+    const QStringList list
+        = storedStringList(QSettings().value(ExclusionSettings::settingsKey)).value_or(QStringList());
+    return QSet<QString>(list.cbegin(), list.cend());
 }
 
 } // namespace

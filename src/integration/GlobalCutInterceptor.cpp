@@ -30,6 +30,9 @@ void GlobalCutInterceptor::setShortcut(const Shortcut &shortcut, std::uint64_t s
 void GlobalCutInterceptor::start()
 {
     stop();
+    // A tap that can only watch could never replace the key, yet would see every key of the session.
+    if (!m_services.taps->tapsCanSwallow())
+        return;
     auto tap = m_services.taps->createKeyDownTap([this](const TapEvent &event) { return handleTapEvent(event); });
     if (!tap) {
         NotificationCenter::defaultCenter().post(Notifications::cgEventTapCreationFailed);
@@ -78,9 +81,6 @@ TapVerdict GlobalCutInterceptor::handleKeyDown(const TapEvent &event)
         return TapVerdict::letThrough;
     }
     if (m_services.frontmostApplication() != finderIdentifier)
-        return TapVerdict::letThrough;
-    // Posting the replacement while the original still reaches the application would run both.
-    if (!m_eventTap || !m_eventTap->canSwallow())
         return TapVerdict::letThrough;
     postKey(platform::EventFlags::command, copyKeyCode);
     postKey(platform::EventFlags::command, deleteKeyCode);

@@ -28,8 +28,9 @@ struct CutInterceptorServices {
 
 // Gives the Finder a cut shortcut: while the Finder is frontmost, a key-down tap swallows the cut
 // shortcut and posts Command-C then Command-Delete in its place. Every other key, and every key in
-// any other application, passes unchanged. Where the tap cannot hold keys back (X11) nothing is
-// ever replaced, so the key keeps its native meaning. Main thread only.
+// any other application, passes unchanged. Where taps cannot hold keys back (X11) no tap is
+// installed at all: the key keeps its native meaning and no key of the session is watched.
+// Main thread only.
 class GlobalCutInterceptor {
 public:
     static constexpr std::uint64_t comparedModifierMask = 0x1E0000;
@@ -44,7 +45,8 @@ public:
     GlobalCutInterceptor &operator=(const GlobalCutInterceptor &) = delete;
 
     // Installs a new tap, replacing a running one. A tap that cannot be created posts
-    // "CGEventTapCreationFailed"; a tap without an event source leaves the interceptor stopped quietly.
+    // "CGEventTapCreationFailed"; a tap without an event source, or a platform whose taps cannot
+    // swallow, leaves the interceptor stopped quietly.
     void start();
     void stop();
     bool isRunning() const { return m_eventTap != nullptr; }

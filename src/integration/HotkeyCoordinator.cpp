@@ -28,6 +28,11 @@ bool HotkeyCoordinator::registerToggle(const Shortcut &shortcut)
     return m_manager.hotKey != nullptr;
 }
 
+void HotkeyCoordinator::unregisterToggle()
+{
+    m_manager.hotKey.reset();
+}
+
 void HotkeyCoordinator::fireToggle()
 {
     runOnMain([self = QPointer<HotkeyCoordinator>(this)] {

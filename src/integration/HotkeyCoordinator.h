@@ -22,6 +22,8 @@ public:
 
     // Drops the registered hot key, then registers the shortcut; false leaves no hot key registered.
     bool registerToggle(const Shortcut &shortcut);
+    // Drops the registered hot key, freeing its combination.
+    void unregisterToggle();
     // Reconfigures the interceptor (creating it when enabled and there is none), then starts or stops it.
     void configureCut(const Shortcut &shortcut, bool enabled);
     // The hot key's handler: runs the toggle in a later turn of the main loop.

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/Scheduler.h"
 #include "history/ClipboardItem.h"
-#include "integration/Scheduler.h"
 #include "platform/Workspace.h"
 
 #include <QDateTime>

@@ -22,10 +22,55 @@ HistoryListModel::HistoryListModel(Store *store, QObject *parent)
     : QAbstractListModel(parent)
     , m_store(store)
 {
-    connect(store, &Store::itemsChanged, this, [this] {
+    connect(store, &Store::rowsAboutToChange, this, &HistoryListModel::beginChange);
+    connect(store, &Store::rowsChanged, this, &HistoryListModel::endChange);
+    connect(store, &QObject::destroyed, this, [this] {
         beginResetModel();
         endResetModel();
     });
+}
+
+void HistoryListModel::beginChange(const Store::RowChange &change)
+{
+    const int first = static_cast<int>(change.first);
+    const int last = static_cast<int>(change.last);
+    switch (change.kind) {
+    case Store::RowChange::Kind::inserted:
+        beginInsertRows({}, first, last);
+        break;
+    case Store::RowChange::Kind::removed:
+        beginRemoveRows({}, first, last);
+        break;
+    case Store::RowChange::Kind::moved:
+        beginMoveRows({}, first, last, {}, static_cast<int>(change.destination));
+        break;
+    case Store::RowChange::Kind::reset:
+        beginResetModel();
+        break;
+    case Store::RowChange::Kind::updated:
+        break;
+    }
+}
+
+void HistoryListModel::endChange(const Store::RowChange &change)
+{
+    switch (change.kind) {
+    case Store::RowChange::Kind::inserted:
+        endInsertRows();
+        break;
+    case Store::RowChange::Kind::removed:
+        endRemoveRows();
+        break;
+    case Store::RowChange::Kind::moved:
+        endMoveRows();
+        break;
+    case Store::RowChange::Kind::reset:
+        endResetModel();
+        break;
+    case Store::RowChange::Kind::updated:
+        emit dataChanged(index(static_cast<int>(change.first)), index(static_cast<int>(change.last)));
+        break;
+    }
 }
 
 int HistoryListModel::rowCount(const QModelIndex &parent) const

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "history/Store.h"
+
 #include <QAbstractListModel>
 #include <QPointer>
 
 namespace korvalt {
 
-class Store;
-struct ClipboardItem;
-
-// The store's entries newest first, one row each, for the panel's list. A locked entry never
-// shows its content.
+// The store's entries newest first, one row each, for the panel's list; it follows the store row
+// by row, so a capture while the panel is open touches one row. A locked entry never shows its
+// content.
 class HistoryListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -25,6 +25,9 @@ public:
     const ClipboardItem &itemAt(int row) const;
 
 private:
+    void beginChange(const Store::RowChange &change);
+    void endChange(const Store::RowChange &change);
+
     QPointer<Store> m_store;
 };
 

@@ -1,7 +1,7 @@
 #include "panel/ToastPresenter.h"
 
 #include "app/LanguageManager.h"
-#include "integration/Scheduler.h"
+#include "core/Scheduler.h"
 
 namespace korvalt {
 

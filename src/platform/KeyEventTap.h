@@ -35,14 +35,15 @@ public:
     virtual bool attachToMainLoop() = 0;
     virtual void detachFromMainLoop() = 0;
     virtual void setEnabled(bool enabled) = 0;
-    // False where the platform lets a tap observe keys but never hold them back: a swallow
-    // verdict then has no effect and the key reaches its application anyway.
-    virtual bool canSwallow() const = 0;
 };
 
 class KeyEventTapFactory {
 public:
     virtual ~KeyEventTapFactory() = default;
+
+    // False where the platform lets a tap observe keys but never hold them back: a swallow
+    // verdict would then have no effect and the key reaches its application anyway.
+    virtual bool tapsCanSwallow() const = 0;
 
     // A key-down tap, or null when none can be created (missing permission or extension).
     virtual std::unique_ptr<KeyEventTap> createKeyDownTap(KeyEventTap::Callback callback) = 0;

@@ -8,6 +8,7 @@
 #include "history/Store.h"
 #include "integration/PasteboardWatcher.h"
 #include "platform/fake/FakeAccessibilityTrust.h"
+#include "platform/fake/FakeDesktopSettings.h"
 #include "platform/fake/FakeHotKeyRegistrar.h"
 #include "platform/fake/FakeKeyEventTap.h"
 #include "platform/fake/FakeKeyboardSynthesizer.h"
@@ -57,6 +58,7 @@ protected:
             .trust = trust,
             .hotKeys = hotKeys,
             .keyEventTaps = taps,
+            .desktopSettings = &desktopSettings,
             .scheduler = scheduler,
             .historyPath = historyPath(),
             .arguments = arguments,
@@ -66,7 +68,6 @@ protected:
                     alerts.push_back(alert);
                     return alertChoosesFirstButton;
                 },
-            .openURL = [this](const QUrl &url) { openedURLs.push_back(url); },
             .makeOnboarding = [](std::function<void()> onDismiss) -> std::unique_ptr<QWidget> {
                 return std::make_unique<WelcomeWindow>(std::move(onDismiss));
             },
@@ -112,12 +113,12 @@ protected:
     platform::FakeAccessibilityTrust trust;
     platform::FakeHotKeyRegistrar hotKeys;
     platform::FakeKeyEventTapFactory taps;
+    platform::FakeDesktopSettings desktopSettings;
     test::ManualScheduler scheduler;
     QStringList arguments;
     QStringList environmentNames;
     std::vector<AppEnvironment::WarningAlert> alerts;
     bool alertChoosesFirstButton = false;
-    std::vector<QUrl> openedURLs;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -186,12 +187,24 @@ INSTANTIATE_TEST_SUITE_P(CutFlag, StoredCutFlagTest,
         StoredCutFlagCase {"text", QStringLiteral("off"), true}, StoredCutFlagCase {"data", QByteArray("false"), true}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(AppDelegateTest, BooleanSettingsSurviveTheSettingsFile)
+TEST_F(AppDelegateTest, ShortcutsAndCutFlagSurviveTheNextLaunch)
 {
-    make().setGlobalCutEnabled(false);
-    delegate.reset();
-    QSettings().sync();
-    EXPECT_FALSE(make().globalCutEnabled());
+    const Shortcut panel {40, CarbonModifier::control | CarbonModifier::shift};
+    const Shortcut cut {7, CarbonModifier::command | CarbonModifier::option};
+    for (const bool cutEnabled : {false, true}) {
+        AppDelegate &app = launched();
+        ASSERT_TRUE(app.updateShortcut(panel));
+        app.updateCutShortcut(cut);
+        app.setGlobalCutEnabled(cutEnabled);
+        delegate.reset();
+        settings.reopenAsNextLaunch();
+
+        AppDelegate &next = make();
+        EXPECT_EQ(next.shortcut(), panel);
+        EXPECT_EQ(next.cutShortcut(), cut);
+        EXPECT_EQ(next.globalCutEnabled(), cutEnabled);
+        delegate.reset();
+    }
 }
 
 // --- launch -------------------------------------------------------------------------------------
@@ -263,8 +276,13 @@ TEST_F(AppDelegateTest, GetStartedCompletesOnboardingAndDropsTheWindow)
     auto *button = app.onboardingWindow()->findChild<QPushButton *>(QStringLiteral("getStarted"));
     ASSERT_NE(button, nullptr);
     button->click();
-    EXPECT_TRUE(QSettings().value(AppDelegate::onboardingCompletedKey).toBool());
     EXPECT_EQ(app.onboardingWindow(), nullptr);
+
+    delegate.reset();
+    settings.reopenAsNextLaunch();
+    AppDelegate &next = launched();
+    scheduler.advance(5);
+    EXPECT_EQ(next.onboardingWindow(), nullptr);
 }
 
 TEST_F(AppDelegateTest, TestEnvironmentStartsNothingAndStillSavesAtQuit)
@@ -480,7 +498,7 @@ TEST_F(AppDelegateTest, TapFailureTurnsTheCutFeatureOffAndExplainsOnce)
     EXPECT_EQ(alerts[0].secondButton, localized(QStringLiteral("ok")));
     EXPECT_FALSE(app.globalCutEnabled());
     EXPECT_FALSE(app.hotkeyCoordinator().cutInterceptor()->isRunning());
-    EXPECT_TRUE(openedURLs.empty());
+    EXPECT_EQ(desktopSettings.keyboardSettingsOpened, 0);
 
     // Off across launches, too.
     delegate.reset();
@@ -504,13 +522,42 @@ TEST_F(AppDelegateTest, AlertGuardLastsTwoSecondsAfterTheAlertCloses)
     EXPECT_EQ(alerts.size(), 2u);
 }
 
-TEST_F(AppDelegateTest, OpenSettingsButtonOpensTheInputMonitoringPane)
+TEST_F(AppDelegateTest, SettingsButtonOpensTheDesktopKeyboardSettings)
 {
     alertChoosesFirstButton = true;
     launched();
     postTapFailure(Notifications::cgEventTapCreationFailed);
-    ASSERT_EQ(openedURLs.size(), 1u);
-    EXPECT_EQ(openedURLs[0], QUrl(AppDelegate::inputMonitoringSettingsURL));
+    EXPECT_EQ(desktopSettings.keyboardSettingsOpened, 1);
+}
+
+TEST_F(AppDelegateTest, AlertWithoutDesktopKeyboardSettingsHasNoSettingsButton)
+{
+    desktopSettings.keyboardSettings = false;
+    alertChoosesFirstButton = true;
+    launched();
+    postTapFailure(Notifications::cgEventTapRevoked);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].firstButton, std::nullopt);
+    EXPECT_EQ(alerts[0].secondButton, localized(QStringLiteral("ok")));
+}
+
+TEST_F(AppDelegateTest, TapsThatCannotSwallowStartNoListenerAndRaiseNoAlert)
+{
+    taps.swallowing = false; // X11
+    taps.failCreation = true; // a listener would fail without the input extension, too
+    AppDelegate &app = launched();
+    app.setGlobalCutEnabled(false);
+    app.setGlobalCutEnabled(true);
+    test::drainMainQueue();
+
+    EXPECT_TRUE(taps.taps().empty());
+    EXPECT_FALSE(app.hotkeyCoordinator().cutInterceptor()->isRunning());
+    EXPECT_TRUE(alerts.empty());
+    // The flag keeps working as stored.
+    EXPECT_TRUE(app.globalCutEnabled());
+    settings.reopenAsNextLaunch();
+    delegate.reset();
+    EXPECT_TRUE(make().globalCutEnabled());
 }
 
 TEST_F(AppDelegateTest, TapFailuresBeforeLaunchAreNotObserved)

@@ -129,6 +129,24 @@ TEST_F(StoreTest, DeduplicationNeedsEqualTextSameKindAndAnUnlockedEntry)
     EXPECT_EQ(store->items().size(), 6); // images are never de-duplicated
 }
 
+TEST_F(StoreTest, AnAdditionOpensNoLockedEntry)
+{
+    const QList<ClipboardItem> entries = texts(20);
+    store->replaceAll(entries);
+    for (const ClipboardItem &item : entries)
+        store->setLocked(item, true);
+    const auto readsFor = [&](const ClipboardItem &item) {
+        keyring.keychain.readsLeft = 1000;
+        store->add(item);
+        return 1000 - keyring.keychain.readsLeft;
+    };
+    // An image is never compared: its reads are the save's alone. A text whose twin is locked
+    // reads no more, and the locked twin stays.
+    const int imageReads = readsFor(ClipboardItem::makeImage(QByteArray("png")));
+    EXPECT_EQ(readsFor(ClipboardItem::makeText(QStringLiteral("entry 3"))), imageReads);
+    EXPECT_EQ(store->items().size(), 22);
+}
+
 TEST_F(StoreTest, AdditionsTrimToTheLimitDroppingTheOldestWhateverItsMarks)
 {
     store->replaceAll(texts(250));
@@ -244,6 +262,39 @@ TEST_F(StoreTest, ABurstOfChangesIsWrittenOnceAfterTheLastOne)
     EXPECT_EQ(fileItems().size(), 3);
 }
 
+// Changes that keep coming faster than the debounce still reach the file: the first unwritten one
+// within a second, and the next window starts with the first change after that write.
+TEST_F(StoreTest, ChangesThatKeepComingAreWrittenWithinASecondOfTheFirst)
+{
+    for (const auto interval : {200ms, 340ms}) {
+        SCOPED_TRACE(interval.count());
+        QFile::remove(path);
+        store = makeStore();
+        auto elapsed = 0ms;
+        int made = 0;
+        while (elapsed + interval < Store::saveDeadline) {
+            store->add(ClipboardItem::makeText(QStringLiteral("copy %1").arg(++made)));
+            clock->advance(interval);
+            elapsed += interval;
+        }
+        store->add(ClipboardItem::makeText(QStringLiteral("copy %1").arg(++made)));
+        clock->advance(Store::saveDeadline - elapsed - 1ms);
+        store->waitForDueWrites();
+        EXPECT_FALSE(QFile::exists(path));
+        clock->advance(1ms);
+        store->waitForDueWrites();
+        EXPECT_EQ(fileItems().size(), made);
+
+        // The next change opens a new window, bounded the same way.
+        for (auto sinceWrite = 0ms; sinceWrite < Store::saveDeadline; sinceWrite += interval) {
+            store->add(ClipboardItem::makeText(QStringLiteral("copy %1").arg(++made)));
+            clock->advance(interval);
+            store->waitForDueWrites();
+        }
+        EXPECT_EQ(fileItems(), store->items());
+    }
+}
+
 TEST_F(StoreTest, SaveNowWritesAPendingChangeAtOnceAndCancelsTheDebouncedWrite)
 {
     store->add(ClipboardItem::makeText(QStringLiteral("last")));
@@ -309,15 +360,39 @@ TEST_F(StoreTest, ALoadedHistoryIsKeptUnchangedUntilTheNextAddition)
     EXPECT_EQ(store->items(), many);
 }
 
-TEST_F(StoreTest, NewFilesArePrivateAndReplacementsKeepTheirMode)
+TEST_F(StoreTest, EveryWriteLeavesTheFileAndItsFolderPrivate)
 {
     store->saveNow();
     EXPECT_EQ(mode(path), 0600u);
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
-    store->add(ClipboardItem::makeText(QStringLiteral("x")));
+    for (const auto &[fileMode, folderMode] : {std::pair(0644, 0755), std::pair(0666, 0777), std::pair(0400, 0700)}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), mode_t(folderMode)), 0);
+        store->add(ClipboardItem::makeText(QStringLiteral("x%1").arg(fileMode)));
+        settle();
+        EXPECT_EQ(mode(path), 0600u) << std::oct << fileMode;
+        EXPECT_EQ(mode(dir.path()), 0700u) << std::oct << folderMode;
+    }
+    EXPECT_EQ(makeStore()->items(), store->items());
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("history.json.*")}, QDir::Files | QDir::Hidden).isEmpty())
+        << "a temporary file was left behind";
+}
+
+TEST_F(StoreTest, ALinkAtTheHistoryPathIsReplacedNotWrittenThrough)
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("target.json"));
+    writeFile(target, "[]");
+    ASSERT_TRUE(QFile::link(target, path));
+    store = makeStore();
+    store->add(ClipboardItem::makeText(QStringLiteral("secret")));
     store->saveNow();
-    EXPECT_EQ(mode(path), 0640u);
-    EXPECT_EQ(fileItems().size(), 1);
+
+    EXPECT_EQ(readFile(target), QByteArray("[]"));
+    struct stat info { };
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(fileItems(), store->items());
 }
 
 TEST(StoreLocation, DefaultsToAPrivateFolderInTheUserDataFolder)
@@ -433,3 +508,118 @@ TEST_F(StoreTest, MissingOrEmptyFilesLoadEmptyWithoutALogLineAndAreSimplyReplace
         EXPECT_TRUE(asideFiles().isEmpty());
     }
 }
+
+namespace {
+
+// Ways the key can be out of reach for a while; `restore` brings it back.
+struct KeyOutage {
+    const char *name;
+    std::function<void(test::RationedKeychain &keychain)> begin;
+};
+
+const QString service = appIdentifier();
+const QString account = QStringLiteral("encryption-key");
+
+const KeyOutage keyOutages[] = {
+    {"locked", [](test::RationedKeychain &keychain) { keychain.backing.copyStatus = -25308; }},
+    {"noSecretService", [](test::RationedKeychain &keychain) { keychain.backing.copyStatus = -25291; }},
+    {"timedOut", [](test::RationedKeychain &keychain) { keychain.backing.copyStatus = -36; }},
+    {"keyOfTheWrongLength",
+        [](test::RationedKeychain &keychain) {
+            keychain.backing.deleteItem(service, account);
+            keychain.backing.add(service, account, QByteArray(16, 'k'));
+        }},
+};
+
+class StoreKeyOutage : public StoreTest, public ::testing::WithParamInterface<KeyOutage> {
+protected:
+    void SetUp() override
+    {
+        store->replaceAll(texts(3));
+        store->saveNow();
+        sealed = readFile(path);
+        ASSERT_TRUE(sealed.startsWith("KRV1"));
+        key = *keyring.keychain.backing.stored(service, account);
+    }
+    void beginOutage() { GetParam().begin(keyring.keychain); }
+    void endOutage()
+    {
+        keyring.keychain.backing.copyStatus.reset();
+        keyring.keychain.backing.deleteItem(service, account);
+        keyring.keychain.backing.add(service, account, key);
+    }
+    QList<QString> itemTexts() const
+    {
+        QList<QString> result;
+        for (const ClipboardItem &item : store->items())
+            result.append(item.text().value_or(QString()));
+        return result;
+    }
+
+    QByteArray sealed;
+    QByteArray key;
+};
+
+} // namespace
+
+// A sealed history that cannot be opened for want of a key is not broken: it stays where it is,
+// and comes back, with what was copied in the meantime on top, once the key can be had.
+TEST_P(StoreKeyOutage, AFileThatCannotBeOpenedYetIsKeptAndLoadedLater)
+{
+    beginOutage();
+    {
+        test::LogCapture log(KORVALT_APP_ID ".Store");
+        store = makeStore();
+        const QStringList lines = log.criticalMessages();
+        ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines[0], decryptFailed);
+    }
+    EXPECT_TRUE(store->items().isEmpty());
+    store->add(ClipboardItem::makeText(QStringLiteral("meantime")));
+    store->add(ClipboardItem::makeText(QStringLiteral("entry 1")));
+    EXPECT_TRUE(writesNothingMore());
+    {
+        test::LogCapture log(KORVALT_APP_ID ".Store");
+        store->saveNow();
+        EXPECT_TRUE(log.criticalMessages().contains(QStringLiteral(
+            "History key unavailable — 2 changes could not be written; the sealed history file is kept")))
+            << log.criticalMessages().join('\n').toStdString();
+    }
+    EXPECT_EQ(readFile(path), sealed);
+    EXPECT_TRUE(asideFiles().isEmpty());
+
+    endOutage();
+    store->add(ClipboardItem::makeText(QStringLiteral("after")));
+    // The meantime's copies were added by the usual rules: "entry 1" again replaces the older one.
+    const QList<QString> expected {QStringLiteral("after"), QStringLiteral("entry 1"), QStringLiteral("meantime"),
+        QStringLiteral("entry 0"), QStringLiteral("entry 2")};
+    EXPECT_EQ(itemTexts(), expected);
+    settle();
+    EXPECT_TRUE(readFile(path).startsWith("KRV1"));
+    EXPECT_EQ(makeStore()->items(), store->items());
+    EXPECT_TRUE(asideFiles().isEmpty());
+}
+
+// While the history on disk is sealed and no key can be had, changes wait in memory: the file is
+// never rewritten in the clear, and the next save once the key is back writes them all.
+TEST_P(StoreKeyOutage, ASealedHistoryIsNeverRewrittenInTheClear)
+{
+    store = makeStore();
+    ASSERT_EQ(store->items().size(), 3);
+    beginOutage();
+    store->add(ClipboardItem::makeText(QStringLiteral("copied while locked")));
+    store->togglePin(store->items()[1]);
+    EXPECT_TRUE(writesNothingMore());
+    store->saveNow();
+    EXPECT_EQ(readFile(path), sealed);
+
+    endOutage();
+    store->retryHeldChanges();
+    settle();
+    EXPECT_TRUE(readFile(path).startsWith("KRV1"));
+    EXPECT_EQ(fileItems(), store->items());
+    EXPECT_EQ(fileItems().size(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, StoreKeyOutage, ::testing::ValuesIn(keyOutages),
+    [](const auto &info) { return std::string(info.param.name); });

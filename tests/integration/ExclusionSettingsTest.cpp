@@ -1,5 +1,7 @@
 #include "integration/ExclusionSettings.h"
 
+#include "support/IsolatedSettings.h"
+
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -11,10 +13,9 @@ namespace {
 
 class ExclusionSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override { QSettings().remove(ExclusionSettings::settingsKey); }
-    void TearDown() override { QSettings().remove(ExclusionSettings::settingsKey); }
-
     static QVariant stored() { return QSettings().value(ExclusionSettings::settingsKey); }
+
+    korvalt::test::IsolatedSettings isolated;
 };
 
 TEST_F(ExclusionSettingsTest, AddTrimsStoresSortedAndAnnounces)
@@ -42,15 +43,24 @@ TEST_F(ExclusionSettingsTest, BlankIdentifierChangesNothing)
     EXPECT_EQ(changed.count(), 0);
 }
 
-TEST_F(ExclusionSettingsTest, ReadsWhatWasSaved)
+TEST_F(ExclusionSettingsTest, ExcludedIdentifiersSurviveTheNextLaunch)
 {
-    for (const QStringList &saved : {QStringList {"one.app"}, QStringList {"b.app", "a.app"}, QStringList {}}) {
+    const struct {
+        const char *name = nullptr;
+        QStringList saved;
+    } cases[] = {
+        {"none", {}},
+        {"one", {"org.keepassxc.KeePassXC"}},
+        {"many", {"org.keepassxc.KeePassXC", "com.bitwarden.desktop", "a, b.app"}},
+    };
+    for (const auto &c : cases) {
         {
             ExclusionSettings writer;
-            writer.setExcludedBundleIds(QSet<QString>(saved.cbegin(), saved.cend()));
+            writer.setExcludedBundleIds(QSet<QString>(c.saved.cbegin(), c.saved.cend()));
             writer.save();
         }
-        EXPECT_EQ(ExclusionSettings().excludedBundleIds(), QSet<QString>(saved.cbegin(), saved.cend()));
+        isolated.reopenAsNextLaunch();
+        EXPECT_EQ(ExclusionSettings().excludedBundleIds(), QSet<QString>(c.saved.cbegin(), c.saved.cend())) << c.name;
     }
 }
 

@@ -233,10 +233,15 @@ TEST_F(GlobalCutInterceptorTest, KeystrokesThatCouldNotBePostedAreNotAwaited)
     EXPECT_EQ(taps.keyDown(8, command), TapVerdict::swallow);
 }
 
-TEST_F(GlobalCutInterceptorTest, ObservingTapNeverReplacesTheKey)
+TEST_F(GlobalCutInterceptorTest, TapsThatCannotSwallowAreNeverInstalled)
 {
-    taps.swallowing = false; // X11: the key reaches the application whatever the tap answers
-    makeCommandX().start();
+    taps.swallowing = false; // X11: the key would reach the application whatever the tap answered
+    GlobalCutInterceptor &cut = makeCommandX();
+    cut.start();
+    cut.start();
+    EXPECT_FALSE(cut.isRunning());
+    EXPECT_TRUE(taps.taps().empty());
+    EXPECT_EQ(creationFailed.count, 0);
     EXPECT_EQ(taps.keyDown(7, command), TapVerdict::letThrough);
     EXPECT_TRUE(keyboard.posted.empty());
 }

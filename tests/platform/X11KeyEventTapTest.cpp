@@ -51,7 +51,7 @@ protected:
 
 TEST_F(X11KeyEventTapTest, DeliversKeyDownsWithMacKeyCodesAndFlags)
 {
-    EXPECT_FALSE(tap->canSwallow());
+    EXPECT_FALSE(taps.tapsCanSwallow());
     keyboard.chord({xControl, xX});
     const auto cut = waitFor(7);
     ASSERT_TRUE(cut);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "integration/Scheduler.h"
+#include "core/Scheduler.h"
 
 #include <algorithm>
 #include <cmath>

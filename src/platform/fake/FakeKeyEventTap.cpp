@@ -34,11 +34,6 @@ void FakeKeyEventTap::setEnabled(bool enabled)
     m_enabled = enabled;
 }
 
-bool FakeKeyEventTap::canSwallow() const
-{
-    return m_factory.swallowing;
-}
-
 std::unique_ptr<KeyEventTap> FakeKeyEventTapFactory::createKeyDownTap(KeyEventTap::Callback callback)
 {
     if (failCreation)

@@ -16,7 +16,6 @@ public:
     bool attachToMainLoop() override;
     void detachFromMainLoop() override;
     void setEnabled(bool enabled) override;
-    bool canSwallow() const override;
 
     bool isAttached() const { return m_attached; }
     bool isEnabled() const { return m_enabled; }
@@ -34,6 +33,7 @@ private:
 class FakeKeyEventTapFactory : public KeyEventTapFactory {
 public:
     std::unique_ptr<KeyEventTap> createKeyDownTap(KeyEventTap::Callback callback) override;
+    bool tapsCanSwallow() const override { return swallowing; }
 
     bool failCreation = false;
     bool failSource = false;

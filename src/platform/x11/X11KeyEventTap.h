@@ -25,7 +25,6 @@ public:
     bool attachToMainLoop() override;
     void detachFromMainLoop() override;
     void setEnabled(bool enabled) override;
-    bool canSwallow() const override { return false; }
 
 private:
     void readEvents();
@@ -43,6 +42,7 @@ private:
 
 class X11KeyEventTapFactory : public KeyEventTapFactory {
 public:
+    bool tapsCanSwallow() const override { return false; }
     // Null when the display cannot be opened or lacks X Input 2.2 or XKB.
     std::unique_ptr<KeyEventTap> createKeyDownTap(KeyEventTap::Callback callback) override;
 };

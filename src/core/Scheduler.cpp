@@ -1,4 +1,4 @@
-#include "integration/Scheduler.h"
+#include "core/Scheduler.h"
 
 #include "core/MainQueue.h"
 

@@ -7,8 +7,7 @@
 
 namespace korvalt {
 
-// The main thread's clock and timers, as the capture and paste code uses them. Tests hand in a
-// manual scheduler and move its clock by hand.
+// The main thread's clock and timers. Tests hand in a manual scheduler and move its clock by hand.
 class Scheduler {
 public:
     using Task = std::function<void()>;

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <set>
+
+namespace korvalt {
+
+Q_DECLARE_LOGGING_CATEGORY(lcAutoClean)
+
+enum class AutoCleanMode { none, onLaunch, daily, weekly };
+
+inline constexpr std::array allAutoCleanModes {
+    AutoCleanMode::none, AutoCleanMode::onLaunch, AutoCleanMode::daily, AutoCleanMode::weekly};
+
+QString rawValue(AutoCleanMode mode);
+// Exactly one of the four raw values, case-sensitive; any other text is no mode.
+std::optional<AutoCleanMode> autoCleanModeFromRawValue(const QString &text);
+
+// When the history is emptied of everything neither pinned nor locked, and when that last happened.
+// Kept in the user's settings key by key.
+struct AutoCleanSettings {
+    inline static const QString modesKey = QStringLiteral("settings.autoClean.modes");
+    inline static const QString confirmKey = QStringLiteral("settings.autoClean.confirm");
+    inline static const QString lastRunAtKey = QStringLiteral("settings.autoClean.lastRunAt");
+    inline static const QString lastDailyRunAtKey = QStringLiteral("settings.autoClean.lastDailyRunAt");
+    inline static const QString lastWeeklyRunAtKey = QStringLiteral("settings.autoClean.lastWeeklyRunAt");
+    // The older single-mode setting: only read, and turned into `modes`.
+    inline static const QString legacyModeKey = QStringLiteral("settings.autoClean.mode");
+
+    std::set<AutoCleanMode> modes;
+    bool confirm = false;
+    std::optional<QDateTime> lastRunAt;
+    std::optional<QDateTime> lastDailyRunAt;
+    std::optional<QDateTime> lastWeeklyRunAt;
+
+    friend bool operator==(const AutoCleanSettings &, const AutoCleanSettings &) = default;
+
+    bool contains(AutoCleanMode mode) const { return modes.contains(mode); }
+
+    // Reads the stored settings; an older single mode is turned into the new form, which is then
+    // stored. A stored value of the wrong kind reads as its default, with one log line.
+    static AutoCleanSettings load();
+    static void save(const AutoCleanSettings &settings);
+};
+
+} // namespace korvalt

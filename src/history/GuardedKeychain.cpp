@@ -1,0 +1,133 @@
+#include "history/GuardedKeychain.h"
+
+#include "core/MainQueue.h"
+#include "history/EncryptionManager.h"
+
+namespace korvalt {
+
+using platform::KeychainStatus::ioError;
+
+// What a queued call to the handler still reaches once the keyring has gone.
+struct GuardedKeychain::Shared {
+    std::mutex mutex;
+    std::function<void()> onAnswering;
+};
+
+GuardedKeychain::GuardedKeychain(platform::Keychain &keychain, std::shared_ptr<SaveClock> clock)
+    : m_keychain(keychain)
+    , m_clock(clock ? std::move(clock) : std::make_shared<SteadySaveClock>())
+    , m_shared(std::make_shared<Shared>())
+{
+    m_clock->setAdvanceHandler([this] {
+        std::lock_guard lock(m_probeMutex);
+        m_probeWake.notify_all();
+    });
+}
+
+GuardedKeychain::~GuardedKeychain()
+{
+    {
+        std::lock_guard lock(m_probeMutex);
+        m_stopping = true;
+    }
+    m_probeWake.notify_all();
+    if (m_probe.joinable())
+        m_probe.join();
+    m_clock->setAdvanceHandler({});
+}
+
+void GuardedKeychain::setOnAnswering(std::function<void()> handler)
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->onAnswering = std::move(handler);
+}
+
+template<typename Call> std::int32_t GuardedKeychain::guarded(const Call &call)
+{
+    std::unique_lock lock(m_callMutex, std::try_to_lock);
+    if (!m_answering || !lock.owns_lock())
+        return ioError;
+    return call();
+}
+
+platform::Keychain::CopyResult GuardedKeychain::copyMatching(const QString &service, const QString &account)
+{
+    CopyResult result {ioError, std::nullopt};
+    guarded([&] {
+        result = m_keychain.copyMatching(service, account);
+        return result.status;
+    });
+    if (result.status == ioError)
+        startProbe(service, account);
+    return result;
+}
+
+std::int32_t GuardedKeychain::deleteItem(const QString &service, const QString &account)
+{
+    const std::int32_t status = guarded([&] { return m_keychain.deleteItem(service, account); });
+    if (status == ioError)
+        startProbe(service, account);
+    return status;
+}
+
+std::int32_t GuardedKeychain::add(const QString &service, const QString &account, const QByteArray &data)
+{
+    const std::int32_t status = guarded([&] { return m_keychain.add(service, account, data); });
+    if (status == ioError)
+        startProbe(service, account);
+    return status;
+}
+
+void GuardedKeychain::startProbe(const QString &service, const QString &account)
+{
+    if (!m_answering.exchange(false))
+        return;
+    qCCritical(lcEncryption, "The keyring did not answer; the key counts as unavailable until it does");
+    if (m_probe.joinable())
+        m_probe.join(); // the last probe ended when the keyring answered
+    m_probe
+        = std::thread([this, service, account, due = m_clock->now() + probeInterval] { probe(service, account, due); });
+}
+
+// Probes are due at fixed intervals from the time-out; one that overran its slot waits a whole
+// interval before the next.
+void GuardedKeychain::probe(const QString &service, const QString &account, SaveClock::TimePoint due)
+{
+    std::unique_lock wait(m_probeMutex);
+    while (!m_stopping) {
+        if (m_clock->now() < due) {
+            m_clock->waitUntil(m_probeWake, wait, due);
+            continue;
+        }
+        wait.unlock();
+        bool answered = false;
+        {
+            std::lock_guard call(m_callMutex);
+            answered = m_keychain.copyMatching(service, account).status != ioError;
+        }
+        wait.lock();
+        if (answered)
+            break;
+        due += probeInterval;
+        if (due < m_clock->now())
+            due = m_clock->now() + probeInterval;
+    }
+    if (m_stopping)
+        return;
+    qCInfo(lcEncryption, "The keyring answers again");
+    m_answering = true;
+    runOnMain([weak = std::weak_ptr(m_shared)] {
+        const std::shared_ptr<Shared> shared = weak.lock();
+        if (!shared)
+            return;
+        std::function<void()> handler;
+        {
+            std::lock_guard lock(shared->mutex);
+            handler = shared->onAnswering;
+        }
+        if (handler)
+            handler();
+    });
+}
+
+} // namespace korvalt

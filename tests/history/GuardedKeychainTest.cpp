@@ -1,0 +1,130 @@
+#include "history/GuardedKeychain.h"
+
+#include "HistoryTestSupport.h"
+#include "history/Store.h"
+#include "support/EventLoop.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace korvalt;
+using namespace std::chrono_literals;
+using platform::KeychainStatus::ioError;
+
+namespace {
+
+// A keyring whose answer the test sets from the main thread while the probe asks from its own.
+class StallingKeychain final : public platform::Keychain {
+public:
+    CopyResult copyMatching(const QString &service, const QString &account) override
+    {
+        ++calls;
+        std::lock_guard lock(mutex);
+        if (stalled)
+            return {ioError, std::nullopt};
+        return backing.copyMatching(service, account);
+    }
+    std::int32_t deleteItem(const QString &service, const QString &account) override
+    {
+        ++calls;
+        std::lock_guard lock(mutex);
+        return stalled ? ioError : backing.deleteItem(service, account);
+    }
+    std::int32_t add(const QString &service, const QString &account, const QByteArray &data) override
+    {
+        ++calls;
+        std::lock_guard lock(mutex);
+        return stalled ? ioError : backing.add(service, account, data);
+    }
+    void setStalled(bool value)
+    {
+        std::lock_guard lock(mutex);
+        stalled = value;
+    }
+
+    std::atomic<int> calls = 0;
+    std::mutex mutex;
+    bool stalled = false;
+    platform::FakeKeychain backing;
+};
+
+class GuardedKeychainTest : public ::testing::Test {
+protected:
+    const QString service = QStringLiteral("service"), account = QStringLiteral("account");
+    StallingKeychain inner;
+    std::shared_ptr<test::ManualSaveClock> clock = std::make_shared<test::ManualSaveClock>();
+    GuardedKeychain guarded {inner, clock};
+};
+
+} // namespace
+
+TEST_F(GuardedKeychainTest, AnswersOtherThanATimeOutPassThroughAndKeepItAsked)
+{
+    inner.backing.copyStatus = -25308;
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(guarded.copyMatching(service, account).status, -25308);
+    EXPECT_EQ(inner.calls, 3);
+    EXPECT_TRUE(guarded.answering());
+}
+
+TEST_F(GuardedKeychainTest, AfterOneTimeOutTheKeyringIsNotAskedAgainUntilAProbeFindsItAnswering)
+{
+    ASSERT_EQ(guarded.add(service, account, "key"), 0);
+    inner.setStalled(true);
+    int answered = 0;
+    guarded.setOnAnswering([&] { ++answered; });
+
+    EXPECT_EQ(guarded.copyMatching(service, account).status, ioError);
+    const int callsAfterTimeOut = inner.calls;
+    EXPECT_EQ(guarded.copyMatching(service, account).status, ioError);
+    EXPECT_EQ(guarded.add(service, account, "other"), ioError);
+    EXPECT_EQ(guarded.deleteItem(service, account), ioError);
+    EXPECT_EQ(inner.calls, callsAfterTimeOut) << "the main thread asked a keyring that had just timed out";
+
+    // The probe asks once per interval, and finds it still stalled.
+    clock->advance(GuardedKeychain::probeInterval);
+    ASSERT_TRUE(test::processEventsUntil([&] { return inner.calls == callsAfterTimeOut + 1; }));
+    EXPECT_FALSE(guarded.answering());
+
+    inner.setStalled(false);
+    inner.backing.copyStatus = -25308; // any answer at all counts: a locked keyring answers
+    clock->advance(GuardedKeychain::probeInterval);
+    ASSERT_TRUE(test::processEventsUntil([&] { return answered == 1; }));
+    EXPECT_TRUE(guarded.answering());
+    inner.backing.copyStatus.reset();
+    EXPECT_EQ(guarded.copyMatching(service, account).data, QByteArray("key"));
+}
+
+// The store's view: a stalled keyring at launch keeps the sealed file; once the keyring answers
+// again, the history comes back without waiting for the next copy.
+TEST_F(GuardedKeychainTest, TheStoreLoadsItsKeptHistoryWhenTheKeyringAnswersAgain)
+{
+    EncryptionManager::shared().setKeychain(&guarded);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.json"));
+    auto saveClock = std::make_shared<test::ManualSaveClock>();
+    {
+        Store first(path, saveClock);
+        first.add(ClipboardItem::makeText(QStringLiteral("before")));
+        first.saveNow();
+    }
+    inner.setStalled(true);
+    Store store(path, saveClock);
+    guarded.setOnAnswering([&] { store.retryHeldChanges(); });
+    EXPECT_TRUE(store.items().isEmpty());
+    const int callsAfterTimeOut = inner.calls;
+    store.add(ClipboardItem::makeText(QStringLiteral("meantime")));
+    EXPECT_EQ(inner.calls, callsAfterTimeOut);
+
+    inner.setStalled(false);
+    clock->advance(GuardedKeychain::probeInterval);
+    ASSERT_TRUE(test::processEventsUntil([&] { return store.items().size() == 2; }));
+    saveClock->advance(Store::saveDebounce);
+    store.waitForDueWrites();
+    EXPECT_EQ(Store(path, saveClock).items(), store.items());
+    EncryptionManager::shared().setKeychain(nullptr);
+}
