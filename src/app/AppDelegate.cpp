@@ -1,7 +1,6 @@
 #include "app/AppDelegate.h"
 
 #include "app/LanguageManager.h"
-#include "app/PlainHistoryModel.h"
 #include "app/StatusBarController.h"
 #include "app/TelemetryReporter.h"
 #include "app/ThemeManager.h"
@@ -12,12 +11,13 @@
 #include "history/Store.h"
 #include "integration/PasteRoutine.h"
 #include "integration/PasteboardWatcher.h"
+#include "panel/RootContainerView.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/DesktopSettings.h"
+#include "settings/SettingsContentView.h"
 #include "settings/SettingsViewModel.h"
 
 #include <QCoreApplication>
-#include <QListView>
 #include <QPointer>
 #include <QSettings>
 
@@ -102,13 +102,24 @@ void AppDelegate::createStatusBar()
 
 QWidget *AppDelegate::makePanelContent()
 {
-    QListView *list = makePlainHistoryList(m_store.get());
-    // Return or a double click pastes the entry into the application the panel was opened over.
-    connect(list, &QListView::activated, this, [this](const QModelIndex &index) {
-        if (index.row() < m_store->items().size())
-            paste(m_store->items().at(index.row()));
-    });
-    return list;
+    PanelHost host;
+    host.paste = [self = QPointer(this)](const ClipboardItem &item) {
+        if (self)
+            self->paste(item);
+    };
+    // Until the owner can be asked, a locked entry stays locked; others pass at once.
+    host.requestUnlock = [self = QPointer(this)](const ClipboardItem &item, const QString &,
+                             AuthenticationManager::Completion done) {
+        using Status = AuthenticationManager::Result::Status;
+        const std::optional<ClipboardItem> stored = self ? self->m_store->itemWithID(item.id) : std::nullopt;
+        const Status status = !stored ? Status::failed : stored->locked ? Status::unavailable : Status::success;
+        runOnMain([done = std::move(done), status] { done({status, std::nullopt}); });
+    };
+    host.keepUnlocked = [](const ClipboardItem &) {};
+    host.makeSettingsScreen = [self = QPointer(this)]() -> QWidget * {
+        return self ? new SettingsContentView(self->settingsViewModel()) : nullptr;
+    };
+    return new RootContainerView({*m_store, m_env.pasteboard, m_env.scheduler}, std::move(host));
 }
 
 void AppDelegate::observeTapFailures()

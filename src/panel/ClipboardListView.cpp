@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
@@ -113,7 +114,8 @@ ClipboardListView::ClipboardListView(ListEnvironment environment, ListCallbacks 
     m_stack->addWidget(m_rows);
     m_stack->addWidget(m_empty);
     column->addLayout(m_stack, 1);
-    setFocusProxy(m_rows);
+    // The toolkit's own way into the list: Tab from the search field.
+    setTabOrder(m_toolbar->searchField(), m_rows);
 
     connect(m_toolbar, &ClipboardToolbar::searchTextChanged, m_state, &ClipboardListState::setQuery);
     connect(m_toolbar, &ClipboardToolbar::selectedFilterChanged, m_state, &ClipboardListState::setCategory);
