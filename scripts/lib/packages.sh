@@ -7,6 +7,8 @@ korvalt_build_packages=(
     libx11-dev libxtst-dev libxi-dev libxfixes-dev libxcb1-dev
     # the interface's symbols: its icon font is copied into the program at build time
     fonts-font-awesome
+    # file icons by type where the session's icon theme has none
+    adwaita-icon-theme
 )
 korvalt_test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev

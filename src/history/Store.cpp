@@ -1,6 +1,7 @@
 #include "history/Store.h"
 
 #include "core/AppInfo.h"
+#include "core/UnreadableFile.h"
 #include "history/ClipboardItemJson.h"
 #include "history/EncryptionManager.h"
 #include "history/HistoryFile.h"
@@ -416,7 +417,7 @@ std::function<void()> Store::writeJob(DiskImage image) const
 {
     return [path = m_url, image = std::move(image), preserve = m_preserveUnreadable] {
         if (preserve->exchange(false)) {
-            const std::optional<QString> movedTo = HistoryFile::moveAside(path);
+            const std::optional<QString> movedTo = moveUnreadableAside(path);
             if (!movedTo) {
                 // Writing now would destroy the only copy of that history: keep it, skip the write.
                 qCCritical(lcStore, "Could not move the unreadable history file aside; not replacing it");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panel/EasedFlag.h"
+#include "app/EasedFlag.h"
 
 #include <QAbstractButton>
 

@@ -1,7 +1,7 @@
 #include "panel/SymbolButton.h"
 
+#include "app/SymbolPainter.h"
 #include "app/Theme.h"
-#include "panel/SymbolPainter.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -4,6 +4,7 @@
 #include "app/StatusBarController.h"
 #include "app/WelcomeWindow.h"
 #include "history/EncryptionManager.h"
+#include "history/LockCoordinator.h"
 #include "history/NotificationCenter.h"
 #include "history/Store.h"
 #include "integration/PasteboardWatcher.h"
@@ -13,6 +14,7 @@
 #include "platform/fake/FakeKeyEventTap.h"
 #include "platform/fake/FakeKeyboardSynthesizer.h"
 #include "platform/fake/FakeKeychain.h"
+#include "platform/fake/FakeOwnerAuthenticator.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeWorkspace.h"
 
@@ -58,6 +60,7 @@ protected:
             .trust = trust,
             .hotKeys = hotKeys,
             .keyEventTaps = taps,
+            .ownerAuthenticator = &owner,
             .desktopSettings = &desktopSettings,
             .scheduler = scheduler,
             .historyPath = historyPath(),
@@ -67,6 +70,11 @@ protected:
                 [this](const AppEnvironment::WarningAlert &alert) {
                     alerts.push_back(alert);
                     return alertChoosesFirstButton;
+                },
+            .runConfirmationAlert =
+                [this](const AppEnvironment::WarningAlert &alert) {
+                    confirmations.push_back(alert);
+                    return confirmationChoosesSecondButton;
                 },
             .makeOnboarding = [](std::function<void()> onDismiss) -> std::unique_ptr<QWidget> {
                 return std::make_unique<WelcomeWindow>(std::move(onDismiss));
@@ -113,12 +121,15 @@ protected:
     platform::FakeAccessibilityTrust trust;
     platform::FakeHotKeyRegistrar hotKeys;
     platform::FakeKeyEventTapFactory taps;
+    platform::FakeOwnerAuthenticator owner;
     platform::FakeDesktopSettings desktopSettings;
     test::ManualScheduler scheduler;
     QStringList arguments;
     QStringList environmentNames;
     std::vector<AppEnvironment::WarningAlert> alerts;
     bool alertChoosesFirstButton = false;
+    std::vector<AppEnvironment::WarningAlert> confirmations;
+    bool confirmationChoosesSecondButton = false;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -432,6 +443,26 @@ TEST_F(AppDelegateTest, PasteFromATrayOpenedPanelTargetsTheFrontmostOtherApplica
     EXPECT_EQ(workspace.activations[0], editor);
 }
 
+TEST_F(AppDelegateTest, EachOpeningRemembersTheTargetAnew)
+{
+    const platform::RunningApplication mail {QStringLiteral("org.example.Mail"), 5151, 88};
+    const platform::RunningApplication thisApp {QStringLiteral("korvalt"), QCoreApplication::applicationPid(), 5};
+    workspace.frontmost = editor;
+    AppDelegate &app = launched();
+    ASSERT_TRUE(pressHotKey(app.shortcut()));
+    app.statusBar()->hidePanelImmediately(); // closed without a paste (Escape, focus elsewhere)
+
+    workspace.frontmost = mail; // the user moved on, then opened the panel from the tray
+    app.statusBar()->toggleFromStatusItem();
+    EXPECT_EQ(app.previousApp(), mail);
+    workspace.frontmost = thisApp; // the panel holds the focus
+
+    app.paste(ClipboardItem::makeText(QStringLiteral("into the mail")));
+    scheduler.advance(0.05);
+    ASSERT_EQ(workspace.activations.size(), 1);
+    EXPECT_EQ(workspace.activations[0], mail);
+}
+
 TEST_F(AppDelegateTest, TogglePanelBeforeLaunchDoesNothing)
 {
     AppDelegate &app = make();
@@ -567,4 +598,93 @@ TEST_F(AppDelegateTest, TapFailuresBeforeLaunchAreNotObserved)
     EXPECT_TRUE(alerts.empty());
 }
 
+// --- automatic clean-up ---------------------------------------------------------------------------
+
+class AppDelegateAutoCleanTest : public AppDelegateTest {
+protected:
+    // A launch over a history of one pinned and two plain entries, with the given clean-up settings.
+    AppDelegate &launchedWith(const AutoCleanSettings &stored)
+    {
+        AutoCleanSettings::save(stored);
+        AppDelegate &app = make();
+        for (const char *text : {"plain 1", "pinned", "plain 2"})
+            app.store().add(ClipboardItem::makeText(QString::fromLatin1(text)));
+        app.store().togglePin(app.store().items().at(1));
+        app.applicationDidFinishLaunching();
+        return app;
+    }
+};
+
+TEST_F(AppDelegateAutoCleanTest, OnLaunchCleansOnceAndStoresTheTimeWithoutAnHourlyCheck)
+{
+    AppDelegate &app = launchedWith({{AutoCleanMode::onLaunch}, false, {}, {}, {}});
+
+    ASSERT_EQ(app.store().items().size(), 1);
+    EXPECT_TRUE(app.store().items()[0].pinned);
+    EXPECT_FALSE(app.autoCleanScheduler().isChecking());
+    settings.reopenAsNextLaunch();
+    const AutoCleanSettings stored = AutoCleanSettings::load();
+    EXPECT_EQ(stored.lastRunAt, scheduler.now());
+    EXPECT_EQ(stored.lastDailyRunAt, std::nullopt);
+}
+
+TEST_F(AppDelegateAutoCleanTest, DailyChecksEveryHourUntilTermination)
+{
+    const QDateTime lastPass = scheduler.now().addSecs(-3600);
+    AppDelegate &app = launchedWith({{AutoCleanMode::daily}, false, lastPass, lastPass, {}});
+    EXPECT_EQ(app.store().items().size(), 3);
+    EXPECT_TRUE(app.autoCleanScheduler().isChecking());
+
+    scheduler.advance(23 * 3600);
+    EXPECT_EQ(app.store().items().size(), 1);
+    EXPECT_EQ(app.autoCleanSettings().lastDailyRunAt, scheduler.now());
+
+    app.applicationWillTerminate();
+    EXPECT_FALSE(app.autoCleanScheduler().isChecking());
+}
+
+TEST_F(AppDelegateAutoCleanTest, TheConfirmationAsksToClearAndADeclineKeepsEverything)
+{
+    AppDelegate &app = launchedWith({{AutoCleanMode::onLaunch}, true, {}, {}, {}});
+
+    ASSERT_EQ(confirmations.size(), 1u);
+    EXPECT_EQ(confirmations[0].messageText, localized(QStringLiteral("autoClean.dialog.title")));
+    EXPECT_EQ(confirmations[0].informativeText, localized(QStringLiteral("autoClean.dialog.message")));
+    EXPECT_EQ(confirmations[0].firstButton, localized(QStringLiteral("cancel")));
+    EXPECT_EQ(confirmations[0].secondButton, localized(QStringLiteral("clear")));
+    EXPECT_EQ(app.store().items().size(), 3);
+    EXPECT_EQ(app.autoCleanSettings().lastRunAt, std::nullopt);
+}
+
 } // namespace
+
+// --- item locking -------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, EveryHideOfThePanelLocksSingleUseUnlocksAgain)
+{
+    AppDelegate &app = launched();
+    EXPECT_EQ(&app.lockCoordinator(), &app.lockCoordinator());
+    app.store().add(ClipboardItem::makeText(QStringLiteral("secret")));
+    app.store().setLocked(app.store().items().at(0), true);
+    const QUuid id = app.store().items().at(0).id;
+    const auto unlockWhileShown = [&] {
+        app.statusBar()->showPanel();
+        app.lockCoordinator().requestUnlock(
+            *app.store().itemWithID(id), QStringLiteral("reason"), [](const AuthenticationManager::Result &) {});
+        ASSERT_TRUE(owner.answer(platform::OwnerAuthenticator::Outcome::verified));
+        ASSERT_FALSE(app.store().itemWithID(id)->locked);
+    };
+
+    unlockWhileShown();
+    app.statusBar()->hidePanelImmediately();
+    EXPECT_TRUE(app.store().itemWithID(id)->locked);
+
+    unlockWhileShown();
+    app.statusBar()->hidePanel();
+    finishFade(app);
+    test::drainMainQueue();
+    EXPECT_TRUE(app.store().itemWithID(id)->locked);
+    ASSERT_EQ(owner.prompts.size(), 2);
+    EXPECT_EQ(owner.prompts[0].cancelTitle, localized(QStringLiteral("cancel")));
+    EXPECT_EQ(owner.prompts[0].passwordTitle, localized(QStringLiteral("auth.enterPassword")));
+}

@@ -31,18 +31,20 @@ using Kind = ClipboardItem::Kind;
 
 namespace {
 
-std::unique_ptr<QLineEdit> showWindow(const char *applicationId = nullptr)
+std::unique_ptr<QLineEdit> showWindow(const char *applicationId = nullptr, bool withoutProcessId = false)
 {
     auto window = std::make_unique<QLineEdit>();
     window->resize(320, 40);
     window->show();
+    Display *connection = XOpenDisplay(nullptr);
     if (applicationId) {
-        Display *connection = XOpenDisplay(nullptr);
         XChangeProperty(connection, window->winId(), XInternAtom(connection, "_GTK_APPLICATION_ID", False),
             XInternAtom(connection, "UTF8_STRING", False), 8, PropModeReplace,
             reinterpret_cast<const unsigned char *>(applicationId), int(qstrlen(applicationId)));
-        XCloseDisplay(connection);
     }
+    if (withoutProcessId)
+        XDeleteProperty(connection, window->winId(), XInternAtom(connection, "_NET_WM_PID", False));
+    XCloseDisplay(connection);
     window->activateWindow();
     return window;
 }
@@ -71,6 +73,23 @@ public:
 private:
     double m_factor;
     QDateTime m_start = Scheduler::main().now();
+};
+
+// The main scheduler, counting the delayed steps it was given.
+class CountingScheduler final : public Scheduler {
+public:
+    QDateTime now() const override { return Scheduler::main().now(); }
+    void runAfter(double seconds, Task task) override
+    {
+        ++delays;
+        Scheduler::main().runAfter(seconds, std::move(task));
+    }
+    std::unique_ptr<RepeatingTimer> runEvery(double seconds, Task task) override
+    {
+        return Scheduler::main().runEvery(seconds, std::move(task));
+    }
+
+    int delays = 0;
 };
 
 class CaptureOnX11 : public ::testing::Test {
@@ -183,6 +202,34 @@ TEST_F(CaptureOnX11, PasteDeliversTheEntryToTheTargetWindow)
     // The routine's own write is not captured.
     processEventsUntil([&] { return watcher.changeCount() == pasteboard.changeCount(); });
     EXPECT_TRUE(store.items().isEmpty());
+}
+
+TEST_F(CaptureOnX11, FrontmostTestWaitsForTheTargetWindowWhenNoWindowHasAProcessId)
+{
+    test::ExternalOwner target = test::startPeer({"window", "org.korvalt.test.Anonymous", "nopid"});
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto front = workspace.frontmostApplication();
+        return front && front->bundleIdentifier == QStringLiteral("org.korvalt.test.Anonymous");
+    }));
+    const platform::RunningApplication application = *workspace.frontmostApplication();
+    EXPECT_EQ(application.processIdentifier, -1);
+    auto own = showWindow(nullptr, true);
+    ASSERT_TRUE(waitForFrontmost(*own));
+    ASSERT_EQ(workspace.frontmostApplication()->processIdentifier, -1);
+
+    // While this window is frontmost the checks go on without acting; once the target has been
+    // activated the action runs, with the target frontmost.
+    CountingScheduler counting;
+    std::optional<platform::RunningApplication> frontmostAtAction;
+    waitUntilFrontmost(
+        application, [&] { frontmostAtAction = workspace.frontmostApplication(); }, counting.now().addSecs(600), 0.0,
+        workspace, counting);
+    EXPECT_TRUE(processEventsUntil([&] { return frontmostAtAction || counting.delays >= 20; }));
+    EXPECT_FALSE(frontmostAtAction) << "acted while another window was frontmost";
+    ASSERT_TRUE(workspace.activate(application));
+    ASSERT_TRUE(processEventsUntil([&] { return frontmostAtAction.has_value(); }));
+    EXPECT_EQ(frontmostAtAction->window, application.window);
 }
 
 } // namespace

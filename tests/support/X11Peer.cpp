@@ -61,8 +61,9 @@ int silent(QApplication &app)
     return app.exec();
 }
 
-// A window whose application identifier is set, reporting every text it receives.
-int window(QApplication &app, const char *applicationId)
+// A window whose application identifier is set, reporting every text it receives; without a
+// process id when asked, as some clients' windows are.
+int window(QApplication &app, const char *applicationId, bool withoutProcessId)
 {
     QLineEdit field;
     field.resize(320, 40);
@@ -71,6 +72,8 @@ int window(QApplication &app, const char *applicationId)
     XChangeProperty(connection, field.winId(), XInternAtom(connection, "_GTK_APPLICATION_ID", False),
         XInternAtom(connection, "UTF8_STRING", False), 8, PropModeReplace,
         reinterpret_cast<const unsigned char *>(applicationId), int(std::strlen(applicationId)));
+    if (withoutProcessId)
+        XDeleteProperty(connection, field.winId(), XInternAtom(connection, "_NET_WM_PID", False));
     XCloseDisplay(connection);
     field.activateWindow();
     QObject::connect(&field, &QLineEdit::textChanged, [](const QString &text) {
@@ -92,8 +95,9 @@ int main(int argc, char **argv)
         return silent(app);
     if (argc >= 4 && std::strcmp(argv[1], "serve") == 0)
         return serve(app, argc, argv);
-    if (argc == 3 && std::strcmp(argv[1], "window") == 0)
-        return window(app, argv[2]);
-    std::fputs("usage: korvalt_x11_peer serve TYPE VALUE [TYPE VALUE ...] | silent | window APPLICATION_ID\n", stderr);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "window") == 0)
+        return window(app, argv[2], argc == 4 && std::strcmp(argv[3], "nopid") == 0);
+    std::fputs(
+        "usage: korvalt_x11_peer serve TYPE VALUE [TYPE VALUE ...] | silent | window APPLICATION_ID [nopid]\n", stderr);
     return 2;
 }

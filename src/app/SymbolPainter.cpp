@@ -1,4 +1,4 @@
-#include "panel/SymbolPainter.h"
+#include "app/SymbolPainter.h"
 
 #include "app/Symbols.h"
 

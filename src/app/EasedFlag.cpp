@@ -1,4 +1,4 @@
-#include "panel/EasedFlag.h"
+#include "app/EasedFlag.h"
 
 #include "app/Theme.h"
 
