@@ -112,15 +112,15 @@ QWidget *AppDelegate::makePanelContent()
         if (self)
             self->paste(item);
     };
-    // Until the owner can be asked, a locked entry stays locked; others pass at once.
-    host.requestUnlock = [self = QPointer(this)](const ClipboardItem &item, const QString &,
-                             AuthenticationManager::Completion done) {
-        using Status = AuthenticationManager::Result::Status;
-        const std::optional<ClipboardItem> stored = self ? self->m_store->itemWithID(item.id) : std::nullopt;
-        const Status status = !stored ? Status::failed : stored->locked ? Status::unavailable : Status::success;
-        runOnMain([done = std::move(done), status] { done({status, std::nullopt}); });
+    host.requestUnlock = [self = QPointer(this)](
+                             const ClipboardItem &item, const QString &reason, AuthenticationManager::Completion done) {
+        if (self)
+            self->lockCoordinator().requestUnlock(item, reason, std::move(done));
     };
-    host.keepUnlocked = [](const ClipboardItem &) {};
+    host.keepUnlocked = [self = QPointer(this)](const ClipboardItem &item) {
+        if (self)
+            self->lockCoordinator().makeUnlockLasting(item.id);
+    };
     host.makeSettingsScreen = [self = QPointer(this)]() -> QWidget * {
         return self ? new SettingsContentView(self->settingsViewModel()) : nullptr;
     };

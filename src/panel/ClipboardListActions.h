@@ -27,8 +27,8 @@ class Pasteboard;
 // delegate, its store and its lock coordinator, so the list never holds the delegate.
 struct ListCallbacks {
     using Result = AuthenticationManager::Result;
-    using RequestUnlock = std::function<void(
-        const ClipboardItem &item, const QString &reason, AuthenticationManager::Completion done)>;
+    using RequestUnlock
+        = std::function<void(const ClipboardItem &item, const QString &reason, AuthenticationManager::Completion done)>;
 
     // Hides the panel at once and pastes the entry into the application it was opened over.
     std::function<void(const ClipboardItem &item)> onPasteAndClose;
@@ -46,8 +46,8 @@ struct ListCallbacks {
 class ClipboardListActions : public QObject {
     Q_OBJECT
 public:
-    ClipboardListActions(Store &store, ListCallbacks callbacks, ToastPresenter &toasts, platform::Pasteboard &pasteboard,
-        Scheduler &scheduler, QObject *parent = nullptr);
+    ClipboardListActions(Store &store, ListCallbacks callbacks, ToastPresenter &toasts,
+        platform::Pasteboard &pasteboard, Scheduler &scheduler, QObject *parent = nullptr);
 
     // Asks the gate; a refusal shows its toast. `authorized` runs with the answer.
     void ensureAuthorized(const ClipboardItem &item, const QString &reason, std::function<void(bool)> authorized);

@@ -7,8 +7,8 @@
 #include "history/NotificationCenter.h"
 #include "history/Store.h"
 #include "panel/ClipboardListState.h"
-#include "panel/Divider.h"
 #include "panel/ClipboardToolbar.h"
+#include "panel/Divider.h"
 #include "panel/HistoryFilterModel.h"
 #include "panel/HistoryListModel.h"
 #include "panel/HistoryRowsView.h"
@@ -101,7 +101,8 @@ ClipboardListView::ClipboardListView(ListEnvironment environment, ListCallbacks 
     , m_toolbar(new ClipboardToolbar)
     , m_stack(new QStackedLayout)
     , m_rows(new HistoryRowsView(*m_filtered,
-          {[this](const ClipboardItem &item, bool selected, QWidget *parent) { return makeRow(item, selected, parent); },
+          {[this](
+               const ClipboardItem &item, bool selected, QWidget *parent) { return makeRow(item, selected, parent); },
               [](QWidget *row, bool selected) { static_cast<PlainEntryRow *>(row)->setSelected(selected); }}))
     , m_empty(makeEmptyState())
     , m_toastView(new ToastView(this))
@@ -221,9 +222,8 @@ void ClipboardListView::showDeletionAlert()
     QPushButton *deleteButton = alert->addButton(localized(QStringLiteral("delete")), QMessageBox::DestructiveRole);
     alert->addButton(localized(QStringLiteral("cancel")), QMessageBox::RejectRole);
     alert->setObjectName(QStringLiteral("deletionAlert"));
-    connect(alert, &QMessageBox::finished, this, [this, alert, deleteButton] {
-        m_actions->answerDeletion(alert->clickedButton() == deleteButton);
-    });
+    connect(alert, &QMessageBox::finished, this,
+        [this, alert, deleteButton] { m_actions->answerDeletion(alert->clickedButton() == deleteButton); });
     alert->open();
 }
 

@@ -67,9 +67,9 @@ private:
     QStackedLayout *m_stack;
     HistoryRowsView *m_rows;
     QWidget *m_empty;
-    QLabel *m_emptySymbol;
-    QLabel *m_emptyTitle;
-    QLabel *m_emptySubtitle;
+    QLabel *m_emptySymbol = nullptr;
+    QLabel *m_emptyTitle = nullptr;
+    QLabel *m_emptySubtitle = nullptr;
     ToastView *m_toastView;
 };
 

@@ -23,7 +23,8 @@ HeaderView::HeaderView(ViewState currentView, QWidget *parent)
                 Qt::transparent, 0, onClipboard ? 90 * hover : 0};
         });
     m_button->setHoverAnimation(gearTurnMs, QEasingCurve::InOutQuad);
-    m_button->setToolTip(localized(onClipboard ? QStringLiteral("accessibility.settings") : QStringLiteral("action.close")));
+    m_button->setToolTip(
+        localized(onClipboard ? QStringLiteral("accessibility.settings") : QStringLiteral("action.close")));
     connect(m_button, &QAbstractButton::clicked, this,
         [this, onClipboard] { emit navigate(onClipboard ? ViewState::settings : ViewState::clipboard); });
 

@@ -160,11 +160,10 @@ protected:
         const QDateTime now = QDateTime::currentDateTimeUtc();
         QList<ClipboardItem> items {
             ClipboardItem::makeText(QStringLiteral("beta two: the quick brown fox jumps over the lazy dog")),
-            ClipboardItem::makeText(
-                QStringLiteral("const total = items.reduce((sum, item) => sum + item.price, 0);"),
+            ClipboardItem::makeText(QStringLiteral("const total = items.reduce((sum, item) => sum + item.price, 0);"),
                 ClipboardItem::Kind::code),
-            ClipboardItem::makeText(QStringLiteral("https://www.debian.org/releases/bookworm/"),
-                ClipboardItem::Kind::link),
+            ClipboardItem::makeText(
+                QStringLiteral("https://www.debian.org/releases/bookworm/"), ClipboardItem::Kind::link),
             ClipboardItem::makeImage(fixturePng()),
             ClipboardItem::makeFile(QUrl::fromLocalFile(QStringLiteral("/usr/share/common-licenses/GPL-3"))),
             ClipboardItem::makeText(QStringLiteral("alpha one\nsecond line of a longer note\nthird line")),
@@ -174,7 +173,7 @@ protected:
         items[6].locked = true;
         items[7].pinned = true;
         for (int index = 0; index < items.size(); ++index)
-            items[index].date = now.addSecs(-90 * index * index * index);
+            items[index].date = now.addSecs(-90LL * index * index * index);
         return items;
     }
 
@@ -201,7 +200,8 @@ protected:
         const QString window = visiblePanelWindow();
         EXPECT_FALSE(window.isEmpty());
         QProcess geometry;
-        geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+        geometry.start(
+            QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
         geometry.waitForFinished();
         QHash<QString, int> values;
         for (const QByteArray &line : geometry.readAllStandardOutput().split('\n')) {
@@ -209,7 +209,7 @@ protected:
             if (pair.size() == 2)
                 values.insert(QString::fromLatin1(pair[0]), pair[1].toInt());
         }
-        const QImage shot = stillPicture(
+        QImage shot = stillPicture(
             QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT")), unlike);
         QDir().mkpath(QStringLiteral(KORVALT_SCREENSHOT_DIR));
         EXPECT_TRUE(shot.save(QStringLiteral(KORVALT_SCREENSHOT_DIR "/%1.png").arg(name)));

@@ -45,10 +45,10 @@ protected:
         callbacks.onPasteAndClose = [this](const ClipboardItem &item) { pasted.append(item); };
         callbacks.onLock = [this](const ClipboardItem &item) { locked.append(item); };
         callbacks.onUnlock = [this](const ClipboardItem &item) { unlocked.append(item); };
-        callbacks.onRequestUnlock = [this](const ClipboardItem &item, const QString &reason,
-                                        AuthenticationManager::Completion done) {
-            gate.requests.push_back({item, reason, std::move(done)});
-        };
+        callbacks.onRequestUnlock
+            = [this](const ClipboardItem &item, const QString &reason, AuthenticationManager::Completion done) {
+                  gate.requests.push_back({item, reason, std::move(done)});
+              };
         return callbacks;
     }
 
@@ -77,7 +77,7 @@ struct GateCase {
     double seconds;
 };
 
-class GateOutcomeTest : public ClipboardListActionsTest, public ::testing::WithParamInterface<GateCase> {};
+class GateOutcomeTest : public ClipboardListActionsTest, public ::testing::WithParamInterface<GateCase> { };
 
 TEST_P(GateOutcomeTest, ACopyWritesOnlyAfterSuccessAndARefusalSaysWhy)
 {
@@ -227,7 +227,8 @@ TEST(ShareItemsTest, ShareAtMostOneObjectByKindAndNothingLocked)
     ASSERT_EQ(code.size(), 1);
     EXPECT_EQ(code[0].kind, ShareObject::Kind::text);
 
-    const QList<ShareObject> link = shared(ClipboardItem::makeText(QStringLiteral("https://example.org/a"), Kind::link));
+    const QList<ShareObject> link
+        = shared(ClipboardItem::makeText(QStringLiteral("https://example.org/a"), Kind::link));
     ASSERT_EQ(link.size(), 1);
     EXPECT_EQ(link[0].kind, ShareObject::Kind::url);
     EXPECT_EQ(link[0].url, QUrl(QStringLiteral("https://example.org/a")));

@@ -35,9 +35,10 @@ protected:
         callbacks.onLock = [](const ClipboardItem &) {};
         callbacks.onUnlock = [](const ClipboardItem &) {};
         // Entries that are not locked pass at once, as the lock coordinator lets them.
-        callbacks.onRequestUnlock = [](const ClipboardItem &, const QString &, AuthenticationManager::Completion done) {
-            done({Status::success, std::nullopt});
-        };
+        callbacks.onRequestUnlock
+            = [](const ClipboardItem &, const QString &, const AuthenticationManager::Completion &done) {
+                  done({Status::success, std::nullopt});
+              };
         auto view = std::make_unique<ClipboardListView>(
             ListEnvironment {*fixture.store, pasteboard, scheduler}, std::move(callbacks));
         view->resize(420, 560);
