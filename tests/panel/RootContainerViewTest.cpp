@@ -37,7 +37,7 @@ protected:
         PanelHost host;
         host.paste = [this](const ClipboardItem &item) { pasted.append(item); };
         host.requestUnlock
-            = [this](const ClipboardItem &item, const QString &reason, AuthenticationManager::Completion done) {
+            = [this](const ClipboardItem &item, const QString &reason, const AuthenticationManager::Completion &done) {
                   reasons.append(reason);
                   done({item.locked ? Status::cancelled : Status::success, std::nullopt});
               };
