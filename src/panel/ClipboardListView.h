@@ -66,10 +66,11 @@ private:
     ClipboardToolbar *m_toolbar;
     QStackedLayout *m_stack;
     HistoryRowsView *m_rows;
-    QWidget *m_empty;
+    // Set by makeEmptyState, which m_empty's initialiser runs.
     QLabel *m_emptySymbol = nullptr;
     QLabel *m_emptyTitle = nullptr;
     QLabel *m_emptySubtitle = nullptr;
+    QWidget *m_empty;
     ToastView *m_toastView;
 };
 
