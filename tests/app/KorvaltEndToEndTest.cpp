@@ -149,15 +149,7 @@ protected:
         return clipboardText;
     }
 
-    bool panelIsMapped()
-    {
-        QProcess search;
-        search.start(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                QString::number(app.processId()), QStringLiteral("--name"), QStringLiteral("Korvalt")});
-        search.waitForFinished();
-        return !search.readAllStandardOutput().trimmed().isEmpty();
-    }
+    bool panelIsMapped() { return !visiblePanelWindow().isEmpty(); }
 
     // A history of every kind, written sealed where the program will find it, newest first.
     void writeFixtureHistory(const QList<ClipboardItem> &newestFirst)
