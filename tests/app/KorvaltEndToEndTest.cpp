@@ -156,13 +156,13 @@ TEST_F(KorvaltEndToEndTest, CopiedTextReachesTheSealedHistoryWhenTerminated)
     const QByteArray copied = "copied while korvalt runs " + QByteArray::number(QCoreApplication::applicationPid());
     ASSERT_TRUE(copyWithXclip(copied));
     // The poll asks for the text once it has seen the new owner.
-    ASSERT_TRUE(test::processEventsUntil([&] { return clipboardOutput().contains("request 2 of"); }, 10000))
+    ASSERT_TRUE(test::processEventsUntil([&] { return clipboardOutput().contains("request 2 of"); }))
         << clipboardText.constData();
 
     test::XTestKeyboard keyboard;
     ASSERT_TRUE(keyboard.isOpen());
     keyboard.chord({controlKey, altKey, vKey});
-    EXPECT_TRUE(test::processEventsUntil([&] { return panelIsMapped(); }, 10000));
+    EXPECT_TRUE(test::processEventsUntil([&] { return panelIsMapped(); }));
 
     ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGTERM), 0);
     ASSERT_TRUE(app.waitForFinished(20000));
