@@ -5,8 +5,10 @@
 #include "history/EncryptionManager.h"
 #include "history/GuardedKeychain.h"
 #include "history/Store.h"
+#include "platform/linux/DesktopSharePicker.h"
 #include "platform/linux/PamOwnerAuthenticator.h"
 #include "platform/linux/SecretServiceKeychain.h"
+#include "platform/linux/ThemeFileIcons.h"
 #include "platform/linux/XdgDesktopSettings.h"
 #include "platform/x11/QtPasteboard.h"
 #include "platform/x11/X11AccessibilityTrust.h"
@@ -78,6 +80,8 @@ struct KorvaltApp::Backends {
     std::unique_ptr<platform::DesktopMonitor> desktop = platform::x11::createDesktopMonitor();
     platform::XdgDesktopSettings desktopSettings;
     platform::PamOwnerAuthenticator ownerAuthenticator {&makeOwnerConversation, ownerCheckSettings()};
+    platform::DesktopSharePicker sharePicker;
+    platform::ThemeFileIcons fileIcons;
 };
 
 KorvaltApp::KorvaltApp()
@@ -104,6 +108,8 @@ KorvaltApp::KorvaltApp()
         .keyEventTaps = m_backends->keyEventTaps,
         .desktop = m_backends->desktop.get(),
         .ownerAuthenticator = &m_backends->ownerAuthenticator,
+        .sharePicker = &m_backends->sharePicker,
+        .fileIcons = &m_backends->fileIcons,
         .desktopSettings = &m_backends->desktopSettings,
         .arguments = QCoreApplication::arguments(),
         .environmentNames = QProcessEnvironment::systemEnvironment().keys(),
