@@ -36,9 +36,12 @@ class DesktopSettings;
 class HotKeyRegistrar;
 class KeyboardSynthesizer;
 class KeyEventTapFactory;
+class OwnerAuthenticator;
 class Pasteboard;
 } // namespace platform
 
+class AuthenticationManager;
+class LockCoordinator;
 class PasteboardWatcher;
 class SettingsViewModel;
 class StatusBarController;
@@ -64,6 +67,8 @@ struct AppEnvironment {
     platform::HotKeyRegistrar &hotKeys;
     platform::KeyEventTapFactory &keyEventTaps;
     platform::DesktopMonitor *desktop = nullptr;
+    // Checks the owner before a locked entry opens. None: no check is possible.
+    platform::OwnerAuthenticator *ownerAuthenticator = nullptr;
     // The desktop's settings screens; none: the alerts offer no settings button.
     platform::DesktopSettings *desktopSettings = nullptr;
     Scheduler &scheduler = Scheduler::main();
@@ -125,6 +130,7 @@ public:
 
     // Created on first use, kept for the process.
     HotkeyCoordinator &hotkeyCoordinator();
+    LockCoordinator &lockCoordinator();
     AutoCleanScheduler &autoCleanScheduler() override;
     SettingsViewModel &settingsViewModel();
 
@@ -172,6 +178,8 @@ private:
 
     AppEnvironment m_env;
     std::unique_ptr<Store> m_store;
+    std::unique_ptr<AuthenticationManager> m_authenticationManager;
+    std::unique_ptr<LockCoordinator> m_lockCoordinator;
     std::unique_ptr<UpdateCoordinator> m_updater;
     std::unique_ptr<TelemetryReporter> m_telemetry;
     std::unique_ptr<PasteboardWatcher> m_watcher;
