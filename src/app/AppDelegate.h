@@ -76,6 +76,9 @@ struct AppEnvironment {
     platform::FileIcons *fileIcons = nullptr;
     // The desktop's settings screens; none: the alerts offer no settings button.
     platform::DesktopSettings *desktopSettings = nullptr;
+    // What the panel's rows share with and the icons of file entries; none: nothing to share, no icons.
+    platform::SharePicker *sharePicker = nullptr;
+    platform::FileIcons *fileIcons = nullptr;
     Scheduler &scheduler = Scheduler::main();
     // The history file; the default location when none.
     std::optional<QString> historyPath = std::nullopt;
@@ -146,6 +149,8 @@ public:
     QWidget *onboardingWindow() const { return m_onboardingController.get(); }
     const std::optional<platform::RunningApplication> &previousApp() const { return m_previousApp; }
     bool permissionAlertShown() const { return m_permissionAlertShown; }
+    platform::SharePicker *sharePicker() const { return m_env.sharePicker; }
+    platform::FileIcons *fileIcons() const { return m_env.fileIcons; }
 
     Shortcut shortcut() const override { return m_shortcut; }
     Shortcut cutShortcut() const override { return m_cutShortcut; }

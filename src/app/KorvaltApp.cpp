@@ -79,6 +79,8 @@ struct KorvaltApp::Backends {
     platform::x11::X11KeyEventTapFactory keyEventTaps;
     std::unique_ptr<platform::DesktopMonitor> desktop = platform::x11::createDesktopMonitor();
     platform::XdgDesktopSettings desktopSettings;
+    platform::DesktopSharePicker sharePicker;
+    platform::ThemeFileIcons fileIcons;
     platform::PamOwnerAuthenticator ownerAuthenticator {&makeOwnerConversation, ownerCheckSettings()};
     platform::DesktopSharePicker sharePicker;
     platform::ThemeFileIcons fileIcons;
@@ -111,6 +113,8 @@ KorvaltApp::KorvaltApp()
         .sharePicker = &m_backends->sharePicker,
         .fileIcons = &m_backends->fileIcons,
         .desktopSettings = &m_backends->desktopSettings,
+        .sharePicker = &m_backends->sharePicker,
+        .fileIcons = &m_backends->fileIcons,
         .arguments = QCoreApplication::arguments(),
         .environmentNames = QProcessEnvironment::systemEnvironment().keys(),
         .runWarningAlert = runWarningAlert,
