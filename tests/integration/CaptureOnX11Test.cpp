@@ -107,6 +107,12 @@ protected:
         return put() && processEventsUntil([&] { return watcher.changeCount() == pasteboard.changeCount(); });
     }
 
+    // The same, and waits until the history holds this many entries.
+    bool copyAndCapture(const std::function<bool()> &put, qsizetype entries)
+    {
+        return copyElsewhere(put) && processEventsUntil([&] { return store.items().size() == entries; }, 10000);
+    }
+
     bool waitForFrontmost(const QWidget &window)
     {
         // Qt's own activation request can be deferred until the window is exposed; waiting until Qt
@@ -128,26 +134,43 @@ protected:
 
 TEST_F(CaptureOnX11, RecordsWhatOtherProcessesCopy)
 {
-    ASSERT_TRUE(copyElsewhere([&] { return others.putWithXclip("UTF8_STRING", "  copied with xclip\n"); }));
-    ASSERT_TRUE(copyElsewhere([&] { return others.putWithXclip("text/uri-list", "file:///etc/hostname\r\n"); }));
-    ASSERT_TRUE(copyElsewhere([&] { return others.putWithXclip("image/png", test::encodedImage({8, 6})); }));
-    ASSERT_TRUE(processEventsUntil([&] { return store.items().size() == 3; }));
+    ASSERT_TRUE(copyAndCapture([&] { return others.putWithXclip("UTF8_STRING", "  copied with xclip\n"); }, 1));
+    ASSERT_TRUE(copyAndCapture([&] { return others.putWithXclip("text/uri-list", "file:///etc/hostname\r\n"); }, 2));
+    ASSERT_TRUE(copyAndCapture([&] { return others.putWithXclip("image/png", test::encodedImage({8, 6})); }, 3));
     ASSERT_TRUE(copyElsewhere([&] {
         return others.startOwner({"serve", "text/plain", "hunter2", "x-kde-passwordManagerHint", "secret"});
     }));
     ASSERT_TRUE(copyElsewhere([&] { return others.putWithXclip("org.nspasteboard.ConcealedType", "x"); }));
-    test::drainMainQueue();
+    // Copies are read in turn, so once this one is in, the marked ones were passed over.
+    ASSERT_TRUE(copyAndCapture([&] { return others.putWithXclip("UTF8_STRING", "after the secrets"); }, 4));
 
     const QList<ClipboardItem> &items = store.items();
-    ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[0].kind, Kind::image);
-    ASSERT_TRUE(items[0]._imageData);
-    EXPECT_EQ(QImage::fromData(*items[0]._imageData, "PNG").size(), QSize(8, 6));
-    EXPECT_EQ(items[1].kind, Kind::file);
-    EXPECT_EQ(items[1]._fileURL, QUrl("file:///etc/hostname"));
-    EXPECT_EQ(items[1]._text, "hostname");
-    EXPECT_EQ(items[2].kind, Kind::text);
-    EXPECT_EQ(items[2]._text, "copied with xclip");
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[0]._text, "after the secrets");
+    EXPECT_EQ(items[1].kind, Kind::image);
+    ASSERT_TRUE(items[1]._imageData);
+    EXPECT_EQ(QImage::fromData(*items[1]._imageData, "PNG").size(), QSize(8, 6));
+    EXPECT_EQ(items[2].kind, Kind::file);
+    EXPECT_EQ(items[2]._fileURL, QUrl("file:///etc/hostname"));
+    EXPECT_EQ(items[2]._text, "hostname");
+    EXPECT_EQ(items[3].kind, Kind::text);
+    EXPECT_EQ(items[3]._text, "copied with xclip");
+}
+
+TEST_F(CaptureOnX11, OwnersThatAnswerSlowlyNeverOrWithTooManyTypesCostOnlyTheirOwnCopy)
+{
+    // Each answer takes longer than a poll waits: the copy is read off the main thread.
+    ASSERT_TRUE(copyAndCapture([&] { return others.startOwner({"slow", "400", "0", "UTF8_STRING", "slow"}); }, 1));
+    ASSERT_TRUE(copyElsewhere([&] { return others.startOwner({"silent"}); }));
+    ASSERT_TRUE(copyAndCapture(
+        [&] {
+            return others.startOwner({"slow", "0", "20000", "UTF8_STRING", "one of many types"});
+        },
+        2));
+    ASSERT_TRUE(copyAndCapture([&] { return others.putWithXclip("UTF8_STRING", "an ordinary copy"); }, 3));
+    EXPECT_EQ(store.items()[0]._text, "an ordinary copy");
+    EXPECT_EQ(store.items()[1]._text, "one of many types");
+    EXPECT_EQ(store.items()[2]._text, "slow");
 }
 
 TEST_F(CaptureOnX11, CopyWhileAnExcludedApplicationIsFrontmostIsSkipped)
@@ -160,8 +183,7 @@ TEST_F(CaptureOnX11, CopyWhileAnExcludedApplicationIsFrontmostIsSkipped)
 
     auto editor = showWindow("org.korvalt.test.Editor");
     ASSERT_TRUE(waitForFrontmost(*editor));
-    ASSERT_TRUE(copyElsewhere([&] { return others.putWithXclip("UTF8_STRING", "from the editor"); }));
-    ASSERT_EQ(store.items().size(), 1);
+    ASSERT_TRUE(copyAndCapture([&] { return others.putWithXclip("UTF8_STRING", "from the editor"); }, 1));
     EXPECT_EQ(store.items().first()._text, "from the editor");
 }
 
