@@ -9,6 +9,7 @@
 #include "platform/Workspace.h"
 #include "settings/AppearanceSettings.h"
 #include "settings/SettingsHost.h"
+#include "sync/CloudSyncCoordinator.h"
 
 #include <QLoggingCategory>
 #include <QObject>
@@ -71,6 +72,9 @@ struct AppEnvironment {
     platform::OwnerAuthenticator *ownerAuthenticator = nullptr;
     // The desktop's settings screens; none: the alerts offer no settings button.
     platform::DesktopSettings *desktopSettings = nullptr;
+    // The cloud container that sync downloads from; none: the cloud is off for this build.
+    platform::CloudContainer *cloudContainer = nullptr;
+    double cloudSyncInterval = CloudSyncCoordinator::defaultSyncInterval;
     Scheduler &scheduler = Scheduler::main();
     // The history file; the default location when none.
     std::optional<QString> historyPath = std::nullopt;
@@ -133,6 +137,7 @@ public:
     LockCoordinator &lockCoordinator();
     AutoCleanScheduler &autoCleanScheduler() override;
     SettingsViewModel &settingsViewModel();
+    CloudSyncCoordinator &cloudSync();
 
     Store &store() const { return *m_store; }
     UpdateCoordinator &updater() const { return *m_updater; }
@@ -189,6 +194,7 @@ private:
     std::unique_ptr<HotkeyCoordinator> m_hotkeyCoordinator;
     std::unique_ptr<AutoCleanScheduler> m_autoCleanScheduler;
     std::unique_ptr<SettingsViewModel> m_settingsViewModel;
+    std::unique_ptr<CloudSyncCoordinator> m_cloudSync;
     Shortcut m_shortcut;
     Shortcut m_cutShortcut;
     AutoCleanSettings m_autoCleanSettings;
