@@ -110,7 +110,7 @@ protected:
     // The same, and waits until the history holds this many entries.
     bool copyAndCapture(const std::function<bool()> &put, qsizetype entries)
     {
-        return copyElsewhere(put) && processEventsUntil([&] { return store.items().size() == entries; }, 10000);
+        return copyElsewhere(put) && processEventsUntil([&] { return store.items().size() == entries; });
     }
 
     bool waitForFrontmost(const QWidget &window)

@@ -34,7 +34,7 @@ std::optional<PasteboardContent> readFully(
     LateContent late;
     if (std::optional<PasteboardContent> content = read(late.deliver()))
         return content;
-    processEventsUntil([&] { return late.arrived(); }, 10000);
+    processEventsUntil([&] { return late.arrived(); });
     return *late.content;
 }
 
@@ -239,7 +239,7 @@ TEST_F(SelectionReaderLimits, SlowOwnerIsReadLateAndOffTheCallersThread)
     LateContent late;
     // Every answer takes longer than the caller waits.
     EXPECT_FALSE(reader.read(100ms, late.deliver()));
-    ASSERT_TRUE(processEventsUntil([&] { return late.arrived(); }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] { return late.arrived(); }));
     EXPECT_EQ((*late.content)->string, QStringLiteral("worth the wait"));
 }
 
@@ -250,7 +250,7 @@ TEST_F(SelectionReaderLimits, OwnerThatNeverAnswersIsGivenUpWithOneLine)
     ASSERT_TRUE(others.startOwner({"silent"}));
     LateContent late;
     EXPECT_FALSE(reader.read(0ms, late.deliver()));
-    ASSERT_TRUE(processEventsUntil([&] { return !log.lines().isEmpty(); }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] { return !log.lines().isEmpty(); }));
     korvalt::test::drainMainQueue();
     EXPECT_FALSE(late.arrived());
     EXPECT_EQ(log.lines().size(), 1);

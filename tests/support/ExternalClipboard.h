@@ -57,7 +57,7 @@ inline ExternalOwner startPeer(const QStringList &arguments)
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(QStringLiteral(KORVALT_X11_PEER), arguments);
     QProcess *raw = process.get();
-    processEventsUntil([raw] { return raw->canReadLine() || raw->state() == QProcess::NotRunning; }, 10000);
+    processEventsUntil([raw] { return raw->canReadLine() || raw->state() == QProcess::NotRunning; });
     raw->readLine(); // "ready"
     return ExternalOwner(std::move(process));
 }
