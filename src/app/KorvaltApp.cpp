@@ -1,20 +1,14 @@
 #include "app/KorvaltApp.h"
 
-<<<<<<< HEAD
 #include "app/CloudSignIn.h"
 #include "app/NetworkSession.h"
-=======
 #include "app/OwnerAuthenticationDialog.h"
->>>>>>> main
 #include "app/WelcomeWindow.h"
 #include "history/EncryptionManager.h"
 #include "history/GuardedKeychain.h"
 #include "history/Store.h"
-<<<<<<< HEAD
 #include "platform/linux/CloudKitWebContainer.h"
-=======
 #include "platform/linux/PamOwnerAuthenticator.h"
->>>>>>> main
 #include "platform/linux/SecretServiceKeychain.h"
 #include "platform/linux/XdgDesktopSettings.h"
 #include "platform/x11/QtPasteboard.h"
