@@ -157,8 +157,12 @@ void CloudSignIn::submitPasted(const QString &line)
 
 void CloudSignIn::check(const QString &token)
 {
-    if (m_checking || m_done)
+    if (m_done)
         return;
+    if (m_checking) {
+        m_hooks.tell(QStringLiteral("A sign-in is being checked; wait for its answer."));
+        return;
+    }
     m_checking = true;
     m_service.request(
         QStringLiteral("public"), QStringLiteral("users/caller"), std::nullopt,

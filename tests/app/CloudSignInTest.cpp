@@ -120,8 +120,8 @@ TEST_F(CloudSignInTest, APastedTokenIsCheckedARefusalKeepsAskingAndARenewedToken
     startAndWaitForThePage();
 
     signIn->submitPasted(QStringLiteral("stale-token\n"));
-    ASSERT_TRUE(test::processEventsUntil([&] { return server.requests().size() == 2; }));
-    test::drainMainQueue();
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return told.join(QLatin1Char('\n')).contains(QStringLiteral("Paste another")); }));
     EXPECT_FALSE(exitCode);
     EXPECT_EQ(storedToken(), QString());
 
