@@ -3,16 +3,14 @@
 // its entry at the next tick.
 
 #include "core/AppInfo.h"
-#include "history/EncryptionManager.h"
-#include "history/Store.h"
 #include "platform/linux/CloudKitWebService.h"
 #include "platform/linux/SecretServiceKeychain.h"
 
 #include "support/EventLoop.h"
 #include "support/LocalHttpServer.h"
+#include "support/SealedHistory.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -78,24 +76,11 @@ protected:
             app.waitForFinished();
         }
         keychain.deleteItem(appIdentifier(), platform::WebAuthTokenStore::account);
-        EncryptionManager::shared().setKeychain(nullptr);
     }
 
     QStringList textsInHistory()
     {
-        QFile file(home.filePath(QStringLiteral("data/Korvalt/history.json")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QByteArray bytes = file.readAll();
-        if (!bytes.startsWith(Store::fileMagic))
-            return {};
-        EncryptionManager::shared().setKeychain(&keychain);
-        const std::optional<QByteArray> plain = EncryptionManager::shared().decrypt(bytes.mid(Store::fileMagic.size()));
-        EncryptionManager::shared().setKeychain(nullptr);
-        QStringList texts;
-        for (const QJsonValue entry : QJsonDocument::fromJson(plain.value_or(QByteArray())).array())
-            texts << entry.toObject().value(QStringLiteral("text")).toString();
-        return texts;
+        return test::textsInSealedHistory(home.filePath(QStringLiteral("data/Korvalt/history.json")));
     }
 
     // Reads the file now and then while waiting, not at every turn of the loop.

@@ -6,6 +6,7 @@
 
 #include "support/EventLoop.h"
 #include "support/ExternalClipboard.h"
+#include "support/SealedHistory.h"
 #include "support/XTestKeyboard.h"
 
 #include <QBuffer>
@@ -275,21 +276,7 @@ protected:
 
     QStringList textsInHistory()
     {
-        QFile file(home.filePath(QStringLiteral("data/Korvalt/history.json")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QByteArray bytes = file.readAll();
-        if (!bytes.startsWith(Store::fileMagic))
-            return {};
-        platform::SecretServiceKeychain keychain;
-        EncryptionManager::shared().setKeychain(&keychain);
-        const std::optional<QByteArray> json = EncryptionManager::shared().decrypt(bytes.mid(Store::fileMagic.size()));
-        EncryptionManager::shared().setKeychain(nullptr);
-        QStringList texts;
-        const QJsonArray entries = QJsonDocument::fromJson(json.value_or(QByteArray())).array();
-        for (const QJsonValue entry : entries)
-            texts << entry.toObject().value(QStringLiteral("text")).toString();
-        return texts;
+        return test::textsInSealedHistory(home.filePath(QStringLiteral("data/Korvalt/history.json")));
     }
 
     QTemporaryDir home;
