@@ -33,11 +33,13 @@ namespace platform {
 class AccessibilityTrust;
 class DesktopMonitor;
 class DesktopSettings;
+class FileIcons;
 class HotKeyRegistrar;
 class KeyboardSynthesizer;
 class KeyEventTapFactory;
 class OwnerAuthenticator;
 class Pasteboard;
+class SharePicker;
 } // namespace platform
 
 class AuthenticationManager;
@@ -71,6 +73,9 @@ struct AppEnvironment {
     platform::OwnerAuthenticator *ownerAuthenticator = nullptr;
     // The desktop's settings screens; none: the alerts offer no settings button.
     platform::DesktopSettings *desktopSettings = nullptr;
+    // What the panel's rows share with and the icons of file entries; none: nothing to share, no icons.
+    platform::SharePicker *sharePicker = nullptr;
+    platform::FileIcons *fileIcons = nullptr;
     Scheduler &scheduler = Scheduler::main();
     // The history file; the default location when none.
     std::optional<QString> historyPath = std::nullopt;
@@ -141,6 +146,8 @@ public:
     QWidget *onboardingWindow() const { return m_onboardingController.get(); }
     const std::optional<platform::RunningApplication> &previousApp() const { return m_previousApp; }
     bool permissionAlertShown() const { return m_permissionAlertShown; }
+    platform::SharePicker *sharePicker() const { return m_env.sharePicker; }
+    platform::FileIcons *fileIcons() const { return m_env.fileIcons; }
 
     Shortcut shortcut() const override { return m_shortcut; }
     Shortcut cutShortcut() const override { return m_cutShortcut; }

@@ -5,8 +5,10 @@
 #include "history/EncryptionManager.h"
 #include "history/GuardedKeychain.h"
 #include "history/Store.h"
+#include "platform/linux/DesktopSharePicker.h"
 #include "platform/linux/PamOwnerAuthenticator.h"
 #include "platform/linux/SecretServiceKeychain.h"
+#include "platform/linux/ThemeFileIcons.h"
 #include "platform/linux/XdgDesktopSettings.h"
 #include "platform/x11/QtPasteboard.h"
 #include "platform/x11/X11AccessibilityTrust.h"
@@ -77,6 +79,8 @@ struct KorvaltApp::Backends {
     platform::x11::X11KeyEventTapFactory keyEventTaps;
     std::unique_ptr<platform::DesktopMonitor> desktop = platform::x11::createDesktopMonitor();
     platform::XdgDesktopSettings desktopSettings;
+    platform::DesktopSharePicker sharePicker;
+    platform::ThemeFileIcons fileIcons;
     platform::PamOwnerAuthenticator ownerAuthenticator {&makeOwnerConversation, ownerCheckSettings()};
 };
 
@@ -105,6 +109,8 @@ KorvaltApp::KorvaltApp()
         .desktop = m_backends->desktop.get(),
         .ownerAuthenticator = &m_backends->ownerAuthenticator,
         .desktopSettings = &m_backends->desktopSettings,
+        .sharePicker = &m_backends->sharePicker,
+        .fileIcons = &m_backends->fileIcons,
         .arguments = QCoreApplication::arguments(),
         .environmentNames = QProcessEnvironment::systemEnvironment().keys(),
         .runWarningAlert = runWarningAlert,
