@@ -124,7 +124,8 @@ QWidget *AppDelegate::makePanelContent()
     host.makeSettingsScreen = [self = QPointer(this)]() -> QWidget * {
         return self ? new SettingsContentView(self->settingsViewModel()) : nullptr;
     };
-    return new RootContainerView({*m_store, m_env.pasteboard, m_env.scheduler}, std::move(host));
+    return new RootContainerView(
+        {*m_store, m_env.pasteboard, m_env.scheduler, m_env.sharePicker, m_env.fileIcons}, std::move(host));
 }
 
 LockCoordinator &AppDelegate::lockCoordinator()

@@ -82,6 +82,8 @@ struct KorvaltApp::Backends {
     platform::DesktopSharePicker sharePicker;
     platform::ThemeFileIcons fileIcons;
     platform::PamOwnerAuthenticator ownerAuthenticator {&makeOwnerConversation, ownerCheckSettings()};
+    platform::DesktopSharePicker sharePicker;
+    platform::ThemeFileIcons fileIcons;
 };
 
 KorvaltApp::KorvaltApp()
@@ -108,6 +110,8 @@ KorvaltApp::KorvaltApp()
         .keyEventTaps = m_backends->keyEventTaps,
         .desktop = m_backends->desktop.get(),
         .ownerAuthenticator = &m_backends->ownerAuthenticator,
+        .sharePicker = &m_backends->sharePicker,
+        .fileIcons = &m_backends->fileIcons,
         .desktopSettings = &m_backends->desktopSettings,
         .sharePicker = &m_backends->sharePicker,
         .fileIcons = &m_backends->fileIcons,
