@@ -71,9 +71,6 @@ struct AppEnvironment {
     platform::DesktopMonitor *desktop = nullptr;
     // Checks the owner before a locked entry opens. None: no check is possible.
     platform::OwnerAuthenticator *ownerAuthenticator = nullptr;
-    // What the panel's rows offer for sharing and draw for file entries; none: nothing to share, no file icons.
-    platform::SharePicker *sharePicker = nullptr;
-    platform::FileIcons *fileIcons = nullptr;
     // The desktop's settings screens; none: the alerts offer no settings button.
     platform::DesktopSettings *desktopSettings = nullptr;
     // What the panel's rows share with and the icons of file entries; none: nothing to share, no icons.

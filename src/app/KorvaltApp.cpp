@@ -82,8 +82,6 @@ struct KorvaltApp::Backends {
     platform::DesktopSharePicker sharePicker;
     platform::ThemeFileIcons fileIcons;
     platform::PamOwnerAuthenticator ownerAuthenticator {&makeOwnerConversation, ownerCheckSettings()};
-    platform::DesktopSharePicker sharePicker;
-    platform::ThemeFileIcons fileIcons;
 };
 
 KorvaltApp::KorvaltApp()
@@ -110,8 +108,6 @@ KorvaltApp::KorvaltApp()
         .keyEventTaps = m_backends->keyEventTaps,
         .desktop = m_backends->desktop.get(),
         .ownerAuthenticator = &m_backends->ownerAuthenticator,
-        .sharePicker = &m_backends->sharePicker,
-        .fileIcons = &m_backends->fileIcons,
         .desktopSettings = &m_backends->desktopSettings,
         .sharePicker = &m_backends->sharePicker,
         .fileIcons = &m_backends->fileIcons,
