@@ -69,6 +69,7 @@ void AppDelegate::applicationDidFinishLaunching()
     autoCleanScheduler().start();
 
     m_updater->start();
+    cloudSync();
     m_telemetry->send(QStringLiteral("app_open"));
 
     auto interceptor
@@ -124,7 +125,8 @@ QWidget *AppDelegate::makePanelContent()
     host.makeSettingsScreen = [self = QPointer(this)]() -> QWidget * {
         return self ? new SettingsContentView(self->settingsViewModel()) : nullptr;
     };
-    return new RootContainerView({*m_store, m_env.pasteboard, m_env.scheduler}, std::move(host));
+    return new RootContainerView(
+        {*m_store, m_env.pasteboard, m_env.scheduler, m_env.sharePicker, m_env.fileIcons}, std::move(host));
 }
 
 LockCoordinator &AppDelegate::lockCoordinator()
@@ -156,6 +158,7 @@ void AppDelegate::applicationWillTerminate()
     if (m_watcher && m_watcher->timer())
         m_watcher->timer()->invalidate();
     autoCleanScheduler().stop();
+    cloudSync().stopSync();
     m_store->saveNow();
 }
 
@@ -169,6 +172,19 @@ HotkeyCoordinator &AppDelegate::hotkeyCoordinator()
               });
     }
     return *m_hotkeyCoordinator;
+}
+
+CloudSyncCoordinator &AppDelegate::cloudSync()
+{
+    if (!m_cloudSync) {
+        m_cloudSync = std::make_unique<CloudSyncCoordinator>(*m_store,
+            CloudSyncCoordinator::Environment {.container = m_env.cloudContainer,
+                .environmentNames = m_env.environmentNames,
+                .scheduler = m_env.scheduler,
+                .localize = localized,
+                .syncInterval = m_env.cloudSyncInterval});
+    }
+    return *m_cloudSync;
 }
 
 AutoCleanScheduler &AppDelegate::autoCleanScheduler()
