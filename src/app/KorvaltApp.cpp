@@ -1,6 +1,5 @@
 #include "app/KorvaltApp.h"
 
-#include "app/WelcomeWindow.h"
 #include "history/EncryptionManager.h"
 #include "history/GuardedKeychain.h"
 #include "history/Store.h"
@@ -10,6 +9,7 @@
 #include "platform/x11/X11AccessibilityTrust.h"
 #include "platform/x11/X11DesktopMonitor.h"
 #include "platform/x11/X11HotKeyRegistrar.h"
+#include "platform/x11/X11KeyEventDecoder.h"
 #include "platform/x11/X11KeyEventTap.h"
 #include "platform/x11/X11Workspace.h"
 #include "platform/x11/XTestKeyboardSynthesizer.h"
@@ -57,6 +57,7 @@ struct KorvaltApp::Backends {
     platform::x11::X11KeyEventTapFactory keyEventTaps;
     std::unique_ptr<platform::DesktopMonitor> desktop = platform::x11::createDesktopMonitor();
     platform::XdgDesktopSettings desktopSettings;
+    platform::x11::X11KeyEventDecoder keyEventDecoder;
 };
 
 KorvaltApp::KorvaltApp()
@@ -75,13 +76,11 @@ KorvaltApp::KorvaltApp()
         .keyEventTaps = m_backends->keyEventTaps,
         .desktop = m_backends->desktop.get(),
         .desktopSettings = &m_backends->desktopSettings,
+        .keyEventDecoder = &m_backends->keyEventDecoder,
         .arguments = QCoreApplication::arguments(),
         .environmentNames = QProcessEnvironment::systemEnvironment().keys(),
         .runWarningAlert = runWarningAlert,
         .runConfirmationAlert = runConfirmationAlert,
-        .makeOnboarding = [](std::function<void()> onDismiss) -> std::unique_ptr<QWidget> {
-            return std::make_unique<WelcomeWindow>(std::move(onDismiss));
-        },
         .quit = [] { QCoreApplication::quit(); },
     };
     m_appDelegate = std::make_unique<AppDelegate>(std::move(environment));

@@ -2,7 +2,6 @@
 #include "app/FloatingPanel.h"
 #include "app/LanguageManager.h"
 #include "app/StatusBarController.h"
-#include "app/WelcomeWindow.h"
 #include "history/EncryptionManager.h"
 #include "history/NotificationCenter.h"
 #include "history/Store.h"
@@ -15,6 +14,7 @@
 #include "platform/fake/FakeKeychain.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeWorkspace.h"
+#include "settings/OnboardingWindowController.h"
 
 #include "support/EventLoop.h"
 #include "support/IsolatedSettings.h"
@@ -73,9 +73,6 @@ protected:
                     confirmations.push_back(alert);
                     return confirmationChoosesSecondButton;
                 },
-            .makeOnboarding = [](std::function<void()> onDismiss) -> std::unique_ptr<QWidget> {
-                return std::make_unique<WelcomeWindow>(std::move(onDismiss));
-            },
         };
         delegate = std::make_unique<AppDelegate>(std::move(environment));
         return *delegate;
@@ -283,6 +280,7 @@ TEST_F(AppDelegateTest, GetStartedCompletesOnboardingAndDropsTheWindow)
     auto *button = app.onboardingWindow()->findChild<QPushButton *>(QStringLiteral("getStarted"));
     ASSERT_NE(button, nullptr);
     button->click();
+    test::drainMainQueue();
     EXPECT_EQ(app.onboardingWindow(), nullptr);
 
     delegate.reset();
