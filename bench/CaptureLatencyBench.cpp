@@ -40,10 +40,11 @@ public:
     {
     }
     qint64 changeCount() const override { return m_real.changeCount(); }
-    QStringList types() override { return ++reads, m_real.types(); }
-    QList<QUrl> fileURLs() override { return ++reads, m_real.fileURLs(); }
-    std::optional<QByteArray> imageData() override { return ++reads, m_real.imageData(); }
-    std::optional<QString> string() override { return ++reads, m_real.string(); }
+    std::optional<platform::PasteboardContent> readContent(std::chrono::milliseconds wait, LateContent late) override
+    {
+        ++reads;
+        return m_real.readContent(wait, std::move(late));
+    }
     void clearContents() override { m_real.clearContents(); }
     void setString(const QString &text) override { m_real.setString(text); }
     void writeImage(const QImage &image) override { m_real.writeImage(image); }

@@ -4,9 +4,13 @@ korvalt_build_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-svg-dev
     libssl-dev libsecret-1-dev libglib2.0-dev
+    # the owner check before a locked entry opens
+    libpam0g-dev
     libx11-dev libxtst-dev libxi-dev libxfixes-dev libxcb1-dev
     # the interface's symbols: its icon font is copied into the program at build time
     fonts-font-awesome
+    # file icons by type where the session's icon theme has none
+    adwaita-icon-theme
 )
 korvalt_test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev

@@ -8,6 +8,8 @@
 #include "app/UpdateCoordinator.h"
 #include "core/MainQueue.h"
 #include "core/SettingsValues.h"
+#include "history/AuthenticationManager.h"
+#include "history/LockCoordinator.h"
 #include "history/NotificationCenter.h"
 #include "history/Store.h"
 #include "integration/PasteRoutine.h"
@@ -33,6 +35,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject *parent)
     : QObject(parent)
     , m_env(std::move(environment))
     , m_store(std::make_unique<Store>(m_env.historyPath))
+    , m_authenticationManager(std::make_unique<AuthenticationManager>(m_env.ownerAuthenticator, &localized))
     , m_updater(std::make_unique<UpdateCoordinator>())
 {
     ThemeManager::shared();
@@ -97,7 +100,9 @@ void AppDelegate::createStatusBar()
         if (m_env.quit)
             m_env.quit();
     };
-    // hooks.panelHidden stays empty until item locking exists: it re-locks single-use unlocks.
+    // The target is the application the panel opens over, whether the hot key or the tray opened it.
+    hooks.panelWillShow = [this] { m_previousApp = frontmostOtherApplication(); };
+    hooks.panelHidden = [this] { lockCoordinator().relockAll(); };
     m_statusBar = std::make_unique<StatusBarController>(std::move(hooks), m_env.desktop);
 }
 
@@ -110,6 +115,13 @@ QWidget *AppDelegate::makePanelContent()
             paste(m_store->items().at(index.row()));
     });
     return list;
+}
+
+LockCoordinator &AppDelegate::lockCoordinator()
+{
+    if (!m_lockCoordinator)
+        m_lockCoordinator = std::make_unique<LockCoordinator>(*m_store, *m_authenticationManager, m_env.scheduler);
+    return *m_lockCoordinator;
 }
 
 void AppDelegate::observeTapFailures()
@@ -241,7 +253,6 @@ void AppDelegate::togglePanel()
     }
     // The panel takes the input focus when it opens (X11 has no non-activating windows), so the
     // application it opened over is not activated again; the paste routine brings it back.
-    m_previousApp = frontmostOtherApplication();
     m_statusBar->showPanel();
 }
 

@@ -36,9 +36,12 @@ class HotKeyRegistrar;
 class KeyboardSynthesizer;
 class KeyEventDecoder;
 class KeyEventTapFactory;
+class OwnerAuthenticator;
 class Pasteboard;
 } // namespace platform
 
+class AuthenticationManager;
+class LockCoordinator;
 class OnboardingWindowController;
 class PasteboardWatcher;
 class SettingsViewModel;
@@ -65,6 +68,8 @@ struct AppEnvironment {
     platform::HotKeyRegistrar &hotKeys;
     platform::KeyEventTapFactory &keyEventTaps;
     platform::DesktopMonitor *desktop = nullptr;
+    // Checks the owner before a locked entry opens. None: no check is possible.
+    platform::OwnerAuthenticator *ownerAuthenticator = nullptr;
     // The desktop's settings screens; none: the alerts offer no settings button.
     platform::DesktopSettings *desktopSettings = nullptr;
     // Reads the shortcut recorder's keys by position; none: no shortcut can be recorded.
@@ -126,6 +131,7 @@ public:
 
     // Created on first use, kept for the process.
     HotkeyCoordinator &hotkeyCoordinator();
+    LockCoordinator &lockCoordinator();
     AutoCleanScheduler &autoCleanScheduler() override;
     SettingsViewModel &settingsViewModel();
 
@@ -174,6 +180,8 @@ private:
 
     AppEnvironment m_env;
     std::unique_ptr<Store> m_store;
+    std::unique_ptr<AuthenticationManager> m_authenticationManager;
+    std::unique_ptr<LockCoordinator> m_lockCoordinator;
     std::unique_ptr<UpdateCoordinator> m_updater;
     std::unique_ptr<TelemetryReporter> m_telemetry;
     std::unique_ptr<PasteboardWatcher> m_watcher;

@@ -1,8 +1,10 @@
 #include "app/KorvaltApp.h"
 
+#include "app/OwnerAuthenticationDialog.h"
 #include "history/EncryptionManager.h"
 #include "history/GuardedKeychain.h"
 #include "history/Store.h"
+#include "platform/linux/PamOwnerAuthenticator.h"
 #include "platform/linux/SecretServiceKeychain.h"
 #include "platform/linux/XdgDesktopSettings.h"
 #include "platform/x11/QtPasteboard.h"
@@ -46,6 +48,24 @@ bool runConfirmationAlert(const AppEnvironment::WarningAlert &alert)
     return box.clickedButton() == second;
 }
 
+// The owner is asked in a window: none where there is no screen to show it on.
+std::shared_ptr<platform::OwnerConversation> makeOwnerConversation()
+{
+    if (QGuiApplication::screens().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return nullptr;
+    return std::make_shared<OwnerAuthenticationDialog>();
+}
+
+// The service file the application installs, in the system's folder or under the install prefix.
+platform::PamOwnerAuthenticator::Settings ownerCheckSettings()
+{
+    platform::PamOwnerAuthenticator::Settings settings;
+    const QString installed = QStringLiteral(KORVALT_PAM_CONFIG_DIR);
+    if (!settings.configFolders.contains(installed))
+        settings.configFolders.append(installed);
+    return settings;
+}
+
 } // namespace
 
 struct KorvaltApp::Backends {
@@ -58,12 +78,21 @@ struct KorvaltApp::Backends {
     std::unique_ptr<platform::DesktopMonitor> desktop = platform::x11::createDesktopMonitor();
     platform::XdgDesktopSettings desktopSettings;
     platform::x11::X11KeyEventDecoder keyEventDecoder;
+    platform::PamOwnerAuthenticator ownerAuthenticator {&makeOwnerConversation, ownerCheckSettings()};
 };
 
 KorvaltApp::KorvaltApp()
     : m_keychain(std::make_unique<platform::SecretServiceKeychain>())
     , m_guardedKeychain(std::make_unique<GuardedKeychain>(*m_keychain))
     , m_backends(std::make_unique<Backends>())
+    , m_exitHook([this] {
+        if (!m_appDelegate)
+            return;
+        qCWarning(lcAppDelegate,
+            "The process is ending without a quit (the display connection was lost?); "
+            "running the termination sequence");
+        m_appDelegate->applicationWillTerminate();
+    })
 {
     EncryptionManager::shared().setKeychain(m_guardedKeychain.get());
 
@@ -75,6 +104,7 @@ KorvaltApp::KorvaltApp()
         .hotKeys = m_backends->hotKeys,
         .keyEventTaps = m_backends->keyEventTaps,
         .desktop = m_backends->desktop.get(),
+        .ownerAuthenticator = &m_backends->ownerAuthenticator,
         .desktopSettings = &m_backends->desktopSettings,
         .keyEventDecoder = &m_backends->keyEventDecoder,
         .arguments = QCoreApplication::arguments(),

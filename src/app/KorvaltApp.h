@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/TerminationSignals.h"
+#include "core/ExitHook.h"
 
 #include <QObject>
 
@@ -18,7 +19,8 @@ class Keychain;
 // The program entry: picks the desktop's real backends, creates the one application delegate and
 // runs its launch once the event loop turns. Every way out (the tray menu's quit, SIGTERM, SIGINT,
 // SIGHUP, the end of the session) quits the event loop, and the delegate's termination sequence
-// runs on the way out, so the last change always reaches the history file.
+// runs on the way out, so the last change always reaches the history file. The loss of the display
+// connection ends the process through exit() instead, without a quit; the same sequence runs then.
 class KorvaltApp : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +37,7 @@ private:
     std::unique_ptr<Backends> m_backends;
     std::unique_ptr<AppDelegate> m_appDelegate;
     TerminationSignals m_signals;
+    ExitHook m_exitHook;
 };
 
 } // namespace korvalt

@@ -125,6 +125,8 @@ bool StatusBarController::isPanelVisible() const
 
 void StatusBarController::showPanel()
 {
+    if (!isPanelVisible() && m_hooks.panelWillShow)
+        m_hooks.panelWillShow();
     if (!m_panel)
         createPanel();
     if (!m_panel)

@@ -30,6 +30,8 @@ public:
         // The panel's content, made when the panel is first shown. None: the panel cannot open.
         std::function<QWidget *()> makeContent;
         std::function<void()> quit;
+        // Before every opening of the panel, however it is opened: remembers the paste target.
+        std::function<void()> panelWillShow;
         // After every hide of the panel: the lock coordinator's re-lock of single-use unlocks.
         std::function<void()> panelHidden;
     };

@@ -20,6 +20,7 @@ const QHash<QString, char16_t> &glyphs()
 {
     static const QHash<QString, char16_t> table {
         {QStringLiteral("arrow.triangle.2.circlepath"), 0xf021}, // refresh
+        {QStringLiteral("arrow.up.forward.app"), 0xf08e}, // external-link
         {QStringLiteral("arrow.uturn.backward"), 0xf112}, // reply
         {QStringLiteral("character"), 0xf031}, // font
         {QStringLiteral("checkmark"), 0xf00c}, // check
@@ -31,9 +32,12 @@ const QHash<QString, char16_t> &glyphs()
         {QStringLiteral("doc"), 0xf016}, // file-o
         {QStringLiteral("doc.on.doc"), 0xf0c5}, // files-o
         {QStringLiteral("doc.text"), 0xf0f6}, // file-text-o
+        {QStringLiteral("envelope"), 0xf003}, // envelope-o
         {QStringLiteral("exclamationmark.triangle.fill"), 0xf071}, // exclamation-triangle
+        {QStringLiteral("folder"), 0xf114}, // folder-o
         {QStringLiteral("gear"), 0xf013}, // cog
         {QStringLiteral("gearshape"), 0xf013}, // cog
+        {QStringLiteral("globe"), 0xf0ac}, // globe
         {QStringLiteral("hand.raised"), 0xf256}, // hand-paper-o
         {QStringLiteral("keyboard"), 0xf11c}, // keyboard-o
         {QStringLiteral("link"), 0xf0c1}, // link
@@ -49,6 +53,7 @@ const QHash<QString, char16_t> &glyphs()
         {QStringLiteral("plus"), 0xf067}, // plus
         {QStringLiteral("power"), 0xf011}, // power-off
         {QStringLiteral("scissors"), 0xf0c4}, // scissors
+        {QStringLiteral("square.and.arrow.down"), 0xf019}, // download
         {QStringLiteral("square.and.arrow.up"), 0xf045}, // share-square-o
         {QStringLiteral("square.grid.2x2"), 0xf009}, // th-large
         {QStringLiteral("sun.max.fill"), 0xf185}, // sun-o

@@ -1,4 +1,5 @@
 #include "app/KorvaltApp.h"
+#include "core/SettingsFile.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Korvalt"));
     QGuiApplication::setDesktopFileName(QStringLiteral(KORVALT_APP_ID));
     QApplication::setQuitOnLastWindowClosed(false);
+    korvalt::keepUnreadableSettingsAside();
 
     korvalt::KorvaltApp app;
     return QApplication::exec();

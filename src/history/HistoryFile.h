@@ -1,10 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
-#include <QDateTime>
 #include <QString>
-
-#include <optional>
 
 namespace korvalt::HistoryFile {
 
@@ -17,9 +14,5 @@ bool writeAtomically(const QString &path, QByteArrayView head, QByteArrayView bo
 
 // Creates the folder and any missing parents; the last folder is private to the user (0700).
 void createPrivateFolder(const QString &path);
-
-// Renames an unreadable file to "<name>.unreadable-<local time>.<suffix>" in its folder so that
-// the next write does not replace it. Gives the new path.
-std::optional<QString> moveAside(const QString &path, const QDateTime &now = QDateTime::currentDateTime());
 
 } // namespace korvalt::HistoryFile

@@ -1,6 +1,7 @@
 #include "history/Store.h"
 
 #include "core/AppInfo.h"
+#include "core/UnreadableFile.h"
 #include "history/ClipboardItemJson.h"
 #include "history/EncryptionManager.h"
 #include "history/HistoryFile.h"
@@ -113,23 +114,49 @@ void Store::loadKeptFile()
 
 void Store::add(const ClipboardItem &item)
 {
+    ClipboardItem added = item;
     if (const std::optional<QString> text = item.text()) {
         // A locked entry is never replaced, so its sealed text is not opened to compare it.
-        removeWhere([&](const ClipboardItem &existing) {
+        const QList<ClipboardItem> replaced = removeWhere([&](const ClipboardItem &existing) {
             if (existing.locked || existing.kind != item.kind)
                 return false;
             const std::optional<QString> existingText = existing.text();
             return existingText && canonicallyEqual(*existingText, *text);
         });
         emit itemsChanged();
+        // Copying a pinned text again must not lose its pin.
+        added.pinned = added.pinned
+            || std::any_of(replaced.cbegin(), replaced.cend(), [](const ClipboardItem &old) { return old.pinned; });
+        for (const ClipboardItem &old : replaced)
+            dropThumbnail(old);
     }
-    insertRow(0, item);
+    insertRow(0, added);
     emit itemsChanged();
     if (m_items.size() > limit) {
-        removeRows(limit, m_items.size() - 1);
+        trimToLimit();
         emit itemsChanged();
     }
     scheduleSave();
+}
+
+void Store::trimToLimit()
+{
+    // The oldest entries that are neither pinned nor locked go first; pinned and locked ones only
+    // once nothing else is left to remove.
+    qsizetype excess = m_items.size() - limit;
+    QList<bool> goes(m_items.size(), false);
+    for (const bool protectedToo : {false, true}) {
+        for (qsizetype row = m_items.size() - 1; row >= 0 && excess > 0; --row) {
+            const ClipboardItem &entry = m_items[row];
+            if (!goes[row] && (protectedToo || (!entry.pinned && !entry.locked))) {
+                goes[row] = true;
+                --excess;
+            }
+        }
+    }
+    qsizetype row = 0;
+    for (const ClipboardItem &removed : removeWhere([&](const ClipboardItem &) { return goes[row++]; }))
+        dropThumbnail(removed);
 }
 
 void Store::remove(const ClipboardItem &item)
@@ -416,7 +443,7 @@ std::function<void()> Store::writeJob(DiskImage image) const
 {
     return [path = m_url, image = std::move(image), preserve = m_preserveUnreadable] {
         if (preserve->exchange(false)) {
-            const std::optional<QString> movedTo = HistoryFile::moveAside(path);
+            const std::optional<QString> movedTo = moveUnreadableAside(path);
             if (!movedTo) {
                 // Writing now would destroy the only copy of that history: keep it, skip the write.
                 qCCritical(lcStore, "Could not move the unreadable history file aside; not replacing it");

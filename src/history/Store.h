@@ -50,7 +50,8 @@ public:
     const QList<ClipboardItem> &items() const { return m_items; }
     const QString &url() const { return m_url; }
 
-    // Inserts at the top after removing older unlocked entries of the same text and kind.
+    // Inserts at the top after removing older unlocked entries of the same text and kind (the new
+    // entry keeps their pin), then trims to `limit`, sparing pinned and locked entries.
     void add(const ClipboardItem &item);
     // These three find their entry by equality of every field; a stale copy changes nothing.
     void remove(const ClipboardItem &item);
@@ -97,6 +98,7 @@ private:
     std::optional<QList<ClipboardItem>> readFile();
     void loadKeptFile();
     qsizetype indexOf(const ClipboardItem &item) const;
+    void trimToLimit();
     void insertAtTop(const ClipboardItem &item);
     void removeRows(qsizetype first, qsizetype last);
     // Removes every entry that `remove` accepts, one run of neighbouring rows at a time.

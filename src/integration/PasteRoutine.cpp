@@ -22,10 +22,15 @@ bool writeEntry(const ClipboardItem &item, platform::Pasteboard &pasteboard)
     switch (item.kind) {
     case ClipboardItem::Kind::text:
     case ClipboardItem::Kind::link:
-    case ClipboardItem::Kind::code:
+    case ClipboardItem::Kind::code: {
+        // Read before clearing: a sealed text that cannot be opened must not empty the pasteboard.
+        const std::optional<QString> text = item.text();
+        if (!text)
+            return false;
         pasteboard.clearContents();
-        pasteboard.setString(item.text().value_or(QString()));
+        pasteboard.setString(*text);
         return true;
+    }
     case ClipboardItem::Kind::image: {
         const std::optional<QByteArray> bytes = item.imageData();
         if (!bytes)
@@ -53,18 +58,22 @@ bool writeEntry(const ClipboardItem &item, platform::Pasteboard &pasteboard)
 
 } // namespace
 
-void copyToPasteboard(const ClipboardItem &item, platform::Pasteboard &pasteboard, Scheduler &scheduler)
+bool copyToPasteboard(const ClipboardItem &item, platform::Pasteboard &pasteboard, Scheduler &scheduler)
 {
     if (!writeEntry(item, pasteboard))
-        return;
+        return false;
     if (PasteboardWatcher *watcher = PasteboardWatcher::current())
         watcher->setSuppressedUntil(scheduler.now().addMSecs(qint64(PasteboardWatcher::ownWriteSuppression * 1000)));
+    return true;
 }
 
 void pasteItem(const ClipboardItem &item, const std::optional<platform::RunningApplication> &target,
     const PasteEnvironment &environment)
 {
-    copyToPasteboard(item, environment.pasteboard, environment.scheduler);
+    if (!copyToPasteboard(item, environment.pasteboard, environment.scheduler)) {
+        NotificationCenter::defaultCenter().post(Notifications::autoPasteFailed);
+        return;
+    }
     if (!environment.trust.isProcessTrusted(true)) {
         NotificationCenter::defaultCenter().post(Notifications::autoPasteFailed);
         return;
@@ -75,25 +84,24 @@ void pasteItem(const ClipboardItem &item, const std::optional<platform::RunningA
         return;
     }
     environment.workspace.activate(*target);
-    const qint64 processIdentifier = target->processIdentifier;
     const QDateTime deadline = environment.scheduler.now().addMSecs(qint64(PasteTiming::frontmostDeadline * 1000));
     environment.scheduler.runAfter(PasteTiming::firstCheck,
-        [processIdentifier, paste, deadline, &workspace = environment.workspace, &scheduler = environment.scheduler] {
-            waitUntilFrontmost(processIdentifier, paste, deadline, PasteTiming::checkInterval, workspace, scheduler);
+        [target = *target, paste, deadline, &workspace = environment.workspace, &scheduler = environment.scheduler] {
+            waitUntilFrontmost(target, paste, deadline, PasteTiming::checkInterval, workspace, scheduler);
         });
 }
 
-void waitUntilFrontmost(qint64 processIdentifier, std::function<void()> action, const QDateTime &deadline,
-    double interval, platform::Workspace &workspace, Scheduler &scheduler)
+void waitUntilFrontmost(const platform::RunningApplication &target, std::function<void()> action,
+    const QDateTime &deadline, double interval, platform::Workspace &workspace, Scheduler &scheduler)
 {
     const auto frontmost = workspace.frontmostApplication();
-    if ((frontmost && frontmost->processIdentifier == processIdentifier) || scheduler.now() > deadline) {
+    if ((frontmost && frontmost->isSameTarget(target)) || scheduler.now() > deadline) {
         action();
         return;
     }
-    scheduler.runAfter(interval,
-        [processIdentifier, action = std::move(action), deadline, interval, &workspace, &scheduler]() mutable {
-            waitUntilFrontmost(processIdentifier, std::move(action), deadline, interval, workspace, scheduler);
+    scheduler.runAfter(
+        interval, [target, action = std::move(action), deadline, interval, &workspace, &scheduler]() mutable {
+            waitUntilFrontmost(target, std::move(action), deadline, interval, workspace, scheduler);
         });
 }
 

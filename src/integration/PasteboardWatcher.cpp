@@ -11,12 +11,13 @@
 #include <QHashFunctions>
 #include <QImage>
 #include <QPointer>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <array>
 
 namespace korvalt {
+
+Q_LOGGING_CATEGORY(lcCapture, KORVALT_APP_ID ".Capture")
 
 namespace {
 
@@ -69,10 +70,16 @@ PasteboardWatcher::PasteboardWatcher(Store &store, platform::Pasteboard &pastebo
     , m_workspace(workspace)
     , m_scheduler(scheduler)
 {
+    m_conversions.setMaxThreadCount(1);
     currentWatcher = this;
 }
 
-PasteboardWatcher::~PasteboardWatcher() = default;
+PasteboardWatcher::~PasteboardWatcher()
+{
+    // Conversions not begun are dropped; their results would have nowhere to go.
+    m_conversions.clear();
+    m_conversions.waitForDone();
+}
 
 PasteboardWatcher *PasteboardWatcher::current()
 {
@@ -107,15 +114,26 @@ void PasteboardWatcher::check()
 
     if (m_scheduler.now() <= m_suppressedUntil)
         return;
-    const QStringList types = m_pasteboard.types();
-    for (const QString &type : types)
-        if (ignoredMarkerTypes().contains(type))
-            return;
+    // Before anything is read, so an excluded application's content never reaches this process.
     if (isExcludedApplicationFrontmost())
         return;
-    if (captureFile() || captureImage())
+    const auto late = [watcher = QPointer(this), changeCount](const platform::PasteboardContent &content) {
+        // A newer change replaces this one; it is read on its own.
+        if (watcher && watcher->m_changeCount == changeCount)
+            watcher->capture(content);
+    };
+    if (const std::optional<platform::PasteboardContent> content = m_pasteboard.readContent(ownerWait, late))
+        capture(*content);
+}
+
+void PasteboardWatcher::capture(const platform::PasteboardContent &content)
+{
+    for (const QString &type : content.types)
+        if (ignoredMarkerTypes().contains(type))
+            return;
+    if (captureFile(content) || captureImage(content))
         return;
-    captureText();
+    captureText(content.string);
 }
 
 bool PasteboardWatcher::isExcludedApplicationFrontmost() const
@@ -125,12 +143,11 @@ bool PasteboardWatcher::isExcludedApplicationFrontmost() const
         && ExclusionSettings::shared().excludedBundleIds().contains(*application->bundleIdentifier);
 }
 
-bool PasteboardWatcher::captureFile()
+bool PasteboardWatcher::captureFile(const platform::PasteboardContent &content)
 {
-    const QList<QUrl> files = m_pasteboard.fileURLs();
-    if (files.isEmpty())
+    if (content.fileURLs.isEmpty())
         return false;
-    const QUrl &file = files.first();
+    const QUrl &file = content.fileURLs.first();
     const QString path = file.toLocalFile();
     if (isRepeat(contentHash(ClipboardItem::Kind::file, path)))
         return true;
@@ -138,34 +155,47 @@ bool PasteboardWatcher::captureFile()
     return true;
 }
 
-bool PasteboardWatcher::captureImage()
+bool PasteboardWatcher::captureImage(const platform::PasteboardContent &content)
 {
-    std::optional<QByteArray> image = m_pasteboard.imageData();
-    if (!image)
+    if (!content.imageData)
         return false;
     // Kept before the conversion: an image that fails to convert still counts as the previous capture.
-    if (!isRepeat(contentHash(ClipboardItem::Kind::image, *image)))
-        convertAndAddImage(std::move(*image));
+    const quint64 hash = contentHash(ClipboardItem::Kind::image, *content.imageData);
+    if (!isRepeat(hash))
+        convertAndAddImage(*content.imageData, hash, content.string);
     return true;
 }
 
-void PasteboardWatcher::convertAndAddImage(QByteArray imageBytes)
+void PasteboardWatcher::convertAndAddImage(QByteArray imageBytes, quint64 hash, std::optional<QString> fallbackText)
 {
-    QThreadPool::globalInstance()->start([imageBytes = std::move(imageBytes), watcher = QPointer(this)] {
-        std::optional<QByteArray> png = pngFromImageBytes(imageBytes);
-        if (!png)
-            return;
-        runOnMain([png = std::move(*png), watcher] {
-            if (!watcher)
-                return;
-            watcher->m_store.add(dated(ClipboardItem::makeImage(png), watcher->m_scheduler.now()));
+    m_conversions.start(
+        [imageBytes = std::move(imageBytes), hash, fallbackText = std::move(fallbackText), watcher = QPointer(this)] {
+            std::optional<QByteArray> png = pngFromImageBytes(imageBytes);
+            runOnMain([png = std::move(png), hash, fallbackText, watcher] {
+                if (watcher)
+                    watcher->addConvertedImage(png, hash, fallbackText);
+            });
         });
-    });
 }
 
-void PasteboardWatcher::captureText()
+void PasteboardWatcher::addConvertedImage(
+    const std::optional<QByteArray> &png, quint64 hash, const std::optional<QString> &fallbackText)
 {
-    const std::optional<QString> string = m_pasteboard.string();
+    if (png) {
+        m_store.add(dated(ClipboardItem::makeImage(*png), m_scheduler.now()));
+        return;
+    }
+    qCWarning(lcCapture, "A copied image cannot be decoded; %s",
+        fallbackText ? "the text copied with it is captured instead" : "nothing is captured");
+    const bool stillPrevious = m_lastHash == hash;
+    captureText(fallbackText);
+    // The same copy again is still a repeat, unless something else was captured meanwhile.
+    if (stillPrevious)
+        m_lastHash = hash;
+}
+
+void PasteboardWatcher::captureText(const std::optional<QString> &string)
+{
     if (!string)
         return;
     const QString text = string->trimmed();

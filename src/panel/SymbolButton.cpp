@@ -7,11 +7,6 @@
 #include <QPainterPath>
 
 namespace korvalt {
-namespace {
-
-constexpr double cornerRadius = 6;
-
-} // namespace
 
 SymbolButton::SymbolButton(QString symbol, double symbolSize, QSize frame, Styler styler, QWidget *parent)
     : QAbstractButton(parent)
@@ -56,7 +51,7 @@ void SymbolButton::paintEvent(QPaintEvent *)
         painter.translate(-frame.center());
     }
     QPainterPath shape;
-    shape.addRoundedRect(frame, cornerRadius, cornerRadius);
+    shape.addRoundedRect(frame, look.cornerRadius, look.cornerRadius);
     painter.fillPath(shape, look.fill);
     if (look.strokeWidth > 0)
         painter.strokePath(shape, QPen(look.stroke, look.strokeWidth));

@@ -20,6 +20,7 @@ public:
         QColor stroke = Qt::transparent;
         double strokeWidth = 0;
         double rotationDegrees = 0;
+        double cornerRadius = 6;
     };
     using Styler = std::function<Look(double hover)>;
 

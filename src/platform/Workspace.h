@@ -10,9 +10,18 @@ namespace korvalt::platform {
 struct RunningApplication {
     std::optional<QString> bundleIdentifier;
     qint64 processIdentifier = -1; // -1 when the application does not tell
-    quint64 window = 0; // the window activation brings forward
+    quint64 window = 0; // the window activation brings forward; 0 when unknown
 
     bool operator==(const RunningApplication &) const = default;
+
+    // Whether the other view shows the same target: the same window when both windows are known,
+    // else the same process when both process ids are known; never when neither is known on both.
+    bool isSameTarget(const RunningApplication &other) const
+    {
+        if (window != 0 && other.window != 0)
+            return window == other.window;
+        return processIdentifier >= 0 && processIdentifier == other.processIdentifier;
+    }
 };
 
 class Workspace {

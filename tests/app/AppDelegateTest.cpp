@@ -3,6 +3,7 @@
 #include "app/LanguageManager.h"
 #include "app/StatusBarController.h"
 #include "history/EncryptionManager.h"
+#include "history/LockCoordinator.h"
 #include "history/NotificationCenter.h"
 #include "history/Store.h"
 #include "integration/PasteboardWatcher.h"
@@ -12,6 +13,7 @@
 #include "platform/fake/FakeKeyEventTap.h"
 #include "platform/fake/FakeKeyboardSynthesizer.h"
 #include "platform/fake/FakeKeychain.h"
+#include "platform/fake/FakeOwnerAuthenticator.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "settings/OnboardingWindowController.h"
@@ -58,6 +60,7 @@ protected:
             .trust = trust,
             .hotKeys = hotKeys,
             .keyEventTaps = taps,
+            .ownerAuthenticator = &owner,
             .desktopSettings = &desktopSettings,
             .scheduler = scheduler,
             .historyPath = historyPath(),
@@ -115,6 +118,7 @@ protected:
     platform::FakeAccessibilityTrust trust;
     platform::FakeHotKeyRegistrar hotKeys;
     platform::FakeKeyEventTapFactory taps;
+    platform::FakeOwnerAuthenticator owner;
     platform::FakeDesktopSettings desktopSettings;
     test::ManualScheduler scheduler;
     QStringList arguments;
@@ -437,6 +441,26 @@ TEST_F(AppDelegateTest, PasteFromATrayOpenedPanelTargetsTheFrontmostOtherApplica
     EXPECT_EQ(workspace.activations[0], editor);
 }
 
+TEST_F(AppDelegateTest, EachOpeningRemembersTheTargetAnew)
+{
+    const platform::RunningApplication mail {QStringLiteral("org.example.Mail"), 5151, 88};
+    const platform::RunningApplication thisApp {QStringLiteral("korvalt"), QCoreApplication::applicationPid(), 5};
+    workspace.frontmost = editor;
+    AppDelegate &app = launched();
+    ASSERT_TRUE(pressHotKey(app.shortcut()));
+    app.statusBar()->hidePanelImmediately(); // closed without a paste (Escape, focus elsewhere)
+
+    workspace.frontmost = mail; // the user moved on, then opened the panel from the tray
+    app.statusBar()->toggleFromStatusItem();
+    EXPECT_EQ(app.previousApp(), mail);
+    workspace.frontmost = thisApp; // the panel holds the focus
+
+    app.paste(ClipboardItem::makeText(QStringLiteral("into the mail")));
+    scheduler.advance(0.05);
+    ASSERT_EQ(workspace.activations.size(), 1);
+    EXPECT_EQ(workspace.activations[0], mail);
+}
+
 TEST_F(AppDelegateTest, TogglePanelBeforeLaunchDoesNothing)
 {
     AppDelegate &app = make();
@@ -631,3 +655,34 @@ TEST_F(AppDelegateAutoCleanTest, TheConfirmationAsksToClearAndADeclineKeepsEvery
 }
 
 } // namespace
+
+// --- item locking -------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, EveryHideOfThePanelLocksSingleUseUnlocksAgain)
+{
+    AppDelegate &app = launched();
+    EXPECT_EQ(&app.lockCoordinator(), &app.lockCoordinator());
+    app.store().add(ClipboardItem::makeText(QStringLiteral("secret")));
+    app.store().setLocked(app.store().items().at(0), true);
+    const QUuid id = app.store().items().at(0).id;
+    const auto unlockWhileShown = [&] {
+        app.statusBar()->showPanel();
+        app.lockCoordinator().requestUnlock(
+            *app.store().itemWithID(id), QStringLiteral("reason"), [](const AuthenticationManager::Result &) {});
+        ASSERT_TRUE(owner.answer(platform::OwnerAuthenticator::Outcome::verified));
+        ASSERT_FALSE(app.store().itemWithID(id)->locked);
+    };
+
+    unlockWhileShown();
+    app.statusBar()->hidePanelImmediately();
+    EXPECT_TRUE(app.store().itemWithID(id)->locked);
+
+    unlockWhileShown();
+    app.statusBar()->hidePanel();
+    finishFade(app);
+    test::drainMainQueue();
+    EXPECT_TRUE(app.store().itemWithID(id)->locked);
+    ASSERT_EQ(owner.prompts.size(), 2);
+    EXPECT_EQ(owner.prompts[0].cancelTitle, localized(QStringLiteral("cancel")));
+    EXPECT_EQ(owner.prompts[0].passwordTitle, localized(QStringLiteral("auth.enterPassword")));
+}

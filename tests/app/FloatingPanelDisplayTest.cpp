@@ -112,7 +112,7 @@ protected:
     {
         controller->showPanel();
         FloatingPanel *panel = controller->panel();
-        const bool focused = test::processEventsUntil([panel] { return panel->isActiveWindow(); }, 10000);
+        const bool focused = test::processEventsUntil([panel] { return panel->isActiveWindow(); });
         EXPECT_TRUE(focused) << "the panel takes the input focus when it opens";
         return panel;
     }
@@ -144,7 +144,7 @@ TEST_F(FloatingPanelOnX11, MapsFramelessAndAboveOtherWindows)
             = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
         return stacking.section(QLatin1Char(','), -1).section(QLatin1Char('#'), -1).trimmed().toULongLong(nullptr, 16);
     };
-    EXPECT_TRUE(test::processEventsUntil([&] { return topmost() == panel; }, 10000)) << "topmost: " << topmost();
+    EXPECT_TRUE(test::processEventsUntil([&] { return topmost() == panel; })) << "topmost: " << topmost();
     const QString mapState = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(panel)});
     EXPECT_TRUE(mapState.contains(QStringLiteral("Map State: IsViewable")));
 }
@@ -168,7 +168,7 @@ TEST_P(PanelLosingFocus, ToAnotherApplicationHidesIt)
     FloatingPanel *panel = openPanel();
 
     ASSERT_TRUE(succeeds(QStringLiteral("xdotool"), GetParam().xdotoolArguments(other.id())));
-    EXPECT_TRUE(test::processEventsUntil([panel] { return !panel->isVisible(); }, 10000));
+    EXPECT_TRUE(test::processEventsUntil([panel] { return !panel->isVisible(); }));
     EXPECT_TRUE(test::processEventsUntil([this] { return hiddenCalls == 1; }));
 }
 
@@ -190,7 +190,7 @@ TEST_F(FloatingPanelOnX11, SwitchingDesktopHidesIt)
     ASSERT_TRUE(switchDesktop(0));
     FloatingPanel *panel = openPanel();
     ASSERT_TRUE(switchDesktop(1));
-    EXPECT_TRUE(test::processEventsUntil([panel] { return !panel->isVisible(); }, 10000));
+    EXPECT_TRUE(test::processEventsUntil([panel] { return !panel->isVisible(); }));
     EXPECT_TRUE(test::processEventsUntil([this] { return hiddenCalls == 1; }));
     ASSERT_TRUE(switchDesktop(0)) << "later tests' windows open on the first desktop";
 }
@@ -219,7 +219,7 @@ TEST_F(FloatingPanelOnX11, ATrayThatAppearsLaterGetsTheIcon)
 
     QProcess tray;
     tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom")});
-    EXPECT_TRUE(test::processEventsUntil([this] { return controller->trayIcon() != nullptr; }, 10000));
+    EXPECT_TRUE(test::processEventsUntil([this] { return controller->trayIcon() != nullptr; }));
     EXPECT_TRUE(controller->trayIcon() && controller->trayIcon()->isVisible());
     controller.reset();
     tray.kill();

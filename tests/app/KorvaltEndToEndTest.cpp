@@ -51,11 +51,35 @@ protected:
             app.kill();
             app.waitForFinished();
         }
-        for (QProcess *owner : {&clipboardOwner}) {
+        for (QProcess *owner : {&clipboardOwner, &privateServer}) {
             owner->kill();
             owner->waitForFinished();
         }
         EncryptionManager::shared().setKeychain(nullptr);
+    }
+
+    // An X server of the test's own, which it may end; the program and xclip are pointed at it.
+    bool startPrivateServer()
+    {
+        privateServer.start(QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24")});
+        QByteArray number;
+        if (!test::processEventsUntil(
+                [&] {
+                    number += privateServer.readAllStandardOutput();
+                    return number.endsWith('\n');
+                },
+                20000))
+            return false;
+        const QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        QProcessEnvironment environment = app.processEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        app.setProcessEnvironment(environment);
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        clipboardOwner.setProcessEnvironment(environment);
+        return true;
     }
 
     bool startAndWaitUntilReady()
@@ -120,6 +144,7 @@ protected:
     QTemporaryDir home;
     QProcess app;
     QProcess clipboardOwner;
+    QProcess privateServer;
     QByteArray stderrText;
     QByteArray clipboardText;
 };
@@ -131,19 +156,38 @@ TEST_F(KorvaltEndToEndTest, CopiedTextReachesTheSealedHistoryWhenTerminated)
     const QByteArray copied = "copied while korvalt runs " + QByteArray::number(QCoreApplication::applicationPid());
     ASSERT_TRUE(copyWithXclip(copied));
     // The poll asks for the text once it has seen the new owner.
-    ASSERT_TRUE(test::processEventsUntil([&] { return clipboardOutput().contains("request 2 of"); }, 10000))
+    ASSERT_TRUE(test::processEventsUntil([&] { return clipboardOutput().contains("request 2 of"); }))
         << clipboardText.constData();
 
     test::XTestKeyboard keyboard;
     ASSERT_TRUE(keyboard.isOpen());
     keyboard.chord({controlKey, altKey, vKey});
-    EXPECT_TRUE(test::processEventsUntil([&] { return panelIsMapped(); }, 10000));
+    EXPECT_TRUE(test::processEventsUntil([&] { return panelIsMapped(); }));
 
     ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGTERM), 0);
     ASSERT_TRUE(app.waitForFinished(20000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
 
+    EXPECT_TRUE(textsInHistory().contains(QString::fromUtf8(copied))) << stderrText.constData();
+}
+
+TEST_F(KorvaltEndToEndTest, CopiedTextReachesTheSealedHistoryWhenTheXServerGoesAway)
+{
+    ASSERT_TRUE(startPrivateServer());
+    ASSERT_TRUE(startAndWaitUntilReady()) << stderrText.constData();
+
+    const QByteArray copied = "copied just before the end " + QByteArray::number(QCoreApplication::applicationPid());
+    ASSERT_TRUE(copyWithXclip(copied));
+    ASSERT_TRUE(test::processEventsUntil([&] { return clipboardOutput().contains("request 2 of"); }, 10000))
+        << clipboardText.constData();
+    // At once: well inside the delay after which the change would be written anyway.
+    privateServer.kill();
+
+    ASSERT_TRUE(app.waitForFinished(20000));
+    stderrText += app.readAllStandardError();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(stderrText.contains("running the termination sequence")) << stderrText.constData();
     EXPECT_TRUE(textsInHistory().contains(QString::fromUtf8(copied))) << stderrText.constData();
 }
 

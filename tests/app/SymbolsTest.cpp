@@ -11,7 +11,7 @@ using namespace korvalt;
 
 namespace {
 
-// Every symbol the panel, the settings screen and the tray name.
+// Every symbol the panel, the share menu, the settings screen and the tray name.
 const char *const usedSymbols[] = {
     "arrow.triangle.2.circlepath",
     "arrow.uturn.backward",
@@ -43,6 +43,7 @@ const char *const usedSymbols[] = {
     "plus",
     "power",
     "scissors",
+    "square.and.arrow.down",
     "square.and.arrow.up",
     "square.grid.2x2",
     "sun.max.fill",

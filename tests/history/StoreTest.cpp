@@ -96,18 +96,22 @@ protected:
 
 } // namespace
 
-TEST_F(StoreTest, AddingATextAgainMovesItToTheTopAsANewEntryEvenWhenPinned)
+TEST_F(StoreTest, CopyingAPinnedTextAgainMovesItToTheTopAndKeepsThePin)
 {
-    ClipboardItem old = ClipboardItem::makeText(QStringLiteral("hello"));
-    store->add(old);
-    store->togglePin(store->items()[0]);
-    store->add(ClipboardItem::makeText(QStringLiteral("other")));
-    const ClipboardItem again = ClipboardItem::makeText(QStringLiteral("hello"));
-    store->add(again);
-    ASSERT_EQ(store->items().size(), 2);
-    EXPECT_EQ(store->items()[0], again);
-    EXPECT_FALSE(store->items()[0].pinned);
-    EXPECT_FALSE(store->itemWithID(old.id));
+    for (const bool pinned : {false, true}) {
+        store->replaceAll({});
+        ClipboardItem old = ClipboardItem::makeText(QStringLiteral("hello"));
+        store->add(old);
+        if (pinned)
+            store->togglePin(store->items()[0]);
+        store->add(ClipboardItem::makeText(QStringLiteral("other")));
+        const ClipboardItem again = ClipboardItem::makeText(QStringLiteral("hello"));
+        store->add(again);
+        ASSERT_EQ(store->items().size(), 2);
+        EXPECT_EQ(store->items()[0].id, again.id);
+        EXPECT_EQ(store->items()[0].pinned, pinned);
+        EXPECT_FALSE(store->itemWithID(old.id));
+    }
 }
 
 TEST_F(StoreTest, DeduplicationNeedsEqualTextSameKindAndAnUnlockedEntry)
@@ -147,12 +151,18 @@ TEST_F(StoreTest, AnAdditionOpensNoLockedEntry)
     EXPECT_EQ(store->items().size(), 22);
 }
 
-TEST_F(StoreTest, AdditionsTrimToTheLimitDroppingTheOldestWhateverItsMarks)
+TEST_F(StoreTest, TrimmingSparesPinnedAndLockedEntriesAndDropsTheThumbnailsOfWhatGoes)
 {
     store->replaceAll(texts(250));
     EXPECT_EQ(store->items().size(), 250); // a replacement is installed unchanged
     store->setLocked(store->items().back(), true);
     store->togglePin(store->items()[248]);
+    const QList<ClipboardItem> before = store->items();
+    // The cache holds 100 thumbnails: a few on each side of the cut.
+    const QList<ClipboardItem> thumbnailed = before.mid(190, 10) + before.mid(240, 10);
+    const QImage image(1, 1, QImage::Format_ARGB32);
+    for (const ClipboardItem &item : thumbnailed)
+        ThumbnailCache::shared().insert(item.idString(), image, 1);
     const ClipboardItem newest = ClipboardItem::makeText(QStringLiteral("newest"));
 
     QSignalSpy changes(store.get(), &Store::itemsChanged);
@@ -160,7 +170,29 @@ TEST_F(StoreTest, AdditionsTrimToTheLimitDroppingTheOldestWhateverItsMarks)
     EXPECT_EQ(changes.count(), 3); // de-duplication, insertion, trimming
     ASSERT_EQ(store->items().size(), Store::limit);
     EXPECT_EQ(store->items()[0], newest);
-    EXPECT_EQ(store->items().back()._text, QStringLiteral("entry 198"));
+    // The 51 oldest unmarked entries went; the pinned and the locked one stay at the bottom.
+    EXPECT_EQ(store->items().mid(1, 197), before.mid(0, 197));
+    EXPECT_EQ(store->items()[198], before[248]);
+    EXPECT_EQ(store->items()[199], before[249]);
+    for (const ClipboardItem &item : thumbnailed) {
+        const bool kept = store->itemWithID(item.id).has_value();
+        EXPECT_EQ(ThumbnailCache::shared().object(item.idString()).has_value(), kept) << qPrintable(item.idString());
+        ThumbnailCache::shared().remove(item.idString());
+    }
+}
+
+TEST_F(StoreTest, WhenEveryEntryIsPinnedOrLockedTheOldestGoes)
+{
+    QList<ClipboardItem> marked = texts(Store::limit);
+    for (qsizetype i = 0; i < marked.size(); ++i)
+        (i % 2 ? marked[i].pinned : marked[i].locked) = true;
+    store->replaceAll(marked);
+    ClipboardItem newest = ClipboardItem::makeText(QStringLiteral("newest"));
+    newest.pinned = true;
+    store->add(newest);
+    ASSERT_EQ(store->items().size(), Store::limit);
+    EXPECT_EQ(store->items()[0], newest);
+    EXPECT_EQ(store->items().back(), marked[Store::limit - 2]);
 }
 
 TEST_F(StoreTest, ImagesPublishOnlyTheirInsertion)

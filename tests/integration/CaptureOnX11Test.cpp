@@ -31,18 +31,20 @@ using Kind = ClipboardItem::Kind;
 
 namespace {
 
-std::unique_ptr<QLineEdit> showWindow(const char *applicationId = nullptr)
+std::unique_ptr<QLineEdit> showWindow(const char *applicationId = nullptr, bool withoutProcessId = false)
 {
     auto window = std::make_unique<QLineEdit>();
     window->resize(320, 40);
     window->show();
+    Display *connection = XOpenDisplay(nullptr);
     if (applicationId) {
-        Display *connection = XOpenDisplay(nullptr);
         XChangeProperty(connection, window->winId(), XInternAtom(connection, "_GTK_APPLICATION_ID", False),
             XInternAtom(connection, "UTF8_STRING", False), 8, PropModeReplace,
             reinterpret_cast<const unsigned char *>(applicationId), int(qstrlen(applicationId)));
-        XCloseDisplay(connection);
     }
+    if (withoutProcessId)
+        XDeleteProperty(connection, window->winId(), XInternAtom(connection, "_NET_WM_PID", False));
+    XCloseDisplay(connection);
     window->activateWindow();
     return window;
 }
@@ -73,6 +75,23 @@ private:
     QDateTime m_start = Scheduler::main().now();
 };
 
+// The main scheduler, counting the delayed steps it was given.
+class CountingScheduler final : public Scheduler {
+public:
+    QDateTime now() const override { return Scheduler::main().now(); }
+    void runAfter(double seconds, Task task) override
+    {
+        ++delays;
+        Scheduler::main().runAfter(seconds, std::move(task));
+    }
+    std::unique_ptr<RepeatingTimer> runEvery(double seconds, Task task) override
+    {
+        return Scheduler::main().runEvery(seconds, std::move(task));
+    }
+
+    int delays = 0;
+};
+
 class CaptureOnX11 : public ::testing::Test {
 protected:
     void SetUp() override
@@ -86,6 +105,12 @@ protected:
     bool copyElsewhere(const std::function<bool()> &put)
     {
         return put() && processEventsUntil([&] { return watcher.changeCount() == pasteboard.changeCount(); });
+    }
+
+    // The same, and waits until the history holds this many entries.
+    bool copyAndCapture(const std::function<bool()> &put, qsizetype entries)
+    {
+        return copyElsewhere(put) && processEventsUntil([&] { return store.items().size() == entries; });
     }
 
     bool waitForFrontmost(const QWidget &window)
@@ -109,26 +134,43 @@ protected:
 
 TEST_F(CaptureOnX11, RecordsWhatOtherProcessesCopy)
 {
-    ASSERT_TRUE(copyElsewhere([&] { return others.putWithXclip("UTF8_STRING", "  copied with xclip\n"); }));
-    ASSERT_TRUE(copyElsewhere([&] { return others.putWithXclip("text/uri-list", "file:///etc/hostname\r\n"); }));
-    ASSERT_TRUE(copyElsewhere([&] { return others.putWithXclip("image/png", test::encodedImage({8, 6})); }));
-    ASSERT_TRUE(processEventsUntil([&] { return store.items().size() == 3; }));
+    ASSERT_TRUE(copyAndCapture([&] { return others.putWithXclip("UTF8_STRING", "  copied with xclip\n"); }, 1));
+    ASSERT_TRUE(copyAndCapture([&] { return others.putWithXclip("text/uri-list", "file:///etc/hostname\r\n"); }, 2));
+    ASSERT_TRUE(copyAndCapture([&] { return others.putWithXclip("image/png", test::encodedImage({8, 6})); }, 3));
     ASSERT_TRUE(copyElsewhere([&] {
         return others.startOwner({"serve", "text/plain", "hunter2", "x-kde-passwordManagerHint", "secret"});
     }));
     ASSERT_TRUE(copyElsewhere([&] { return others.putWithXclip("org.nspasteboard.ConcealedType", "x"); }));
-    test::drainMainQueue();
+    // Copies are read in turn, so once this one is in, the marked ones were passed over.
+    ASSERT_TRUE(copyAndCapture([&] { return others.putWithXclip("UTF8_STRING", "after the secrets"); }, 4));
 
     const QList<ClipboardItem> &items = store.items();
-    ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[0].kind, Kind::image);
-    ASSERT_TRUE(items[0]._imageData);
-    EXPECT_EQ(QImage::fromData(*items[0]._imageData, "PNG").size(), QSize(8, 6));
-    EXPECT_EQ(items[1].kind, Kind::file);
-    EXPECT_EQ(items[1]._fileURL, QUrl("file:///etc/hostname"));
-    EXPECT_EQ(items[1]._text, "hostname");
-    EXPECT_EQ(items[2].kind, Kind::text);
-    EXPECT_EQ(items[2]._text, "copied with xclip");
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[0]._text, "after the secrets");
+    EXPECT_EQ(items[1].kind, Kind::image);
+    ASSERT_TRUE(items[1]._imageData);
+    EXPECT_EQ(QImage::fromData(*items[1]._imageData, "PNG").size(), QSize(8, 6));
+    EXPECT_EQ(items[2].kind, Kind::file);
+    EXPECT_EQ(items[2]._fileURL, QUrl("file:///etc/hostname"));
+    EXPECT_EQ(items[2]._text, "hostname");
+    EXPECT_EQ(items[3].kind, Kind::text);
+    EXPECT_EQ(items[3]._text, "copied with xclip");
+}
+
+TEST_F(CaptureOnX11, OwnersThatAnswerSlowlyNeverOrWithTooManyTypesCostOnlyTheirOwnCopy)
+{
+    // Each answer takes longer than a poll waits: the copy is read off the main thread.
+    ASSERT_TRUE(copyAndCapture([&] { return others.startOwner({"slow", "400", "0", "UTF8_STRING", "slow"}); }, 1));
+    ASSERT_TRUE(copyElsewhere([&] { return others.startOwner({"silent"}); }));
+    ASSERT_TRUE(copyAndCapture(
+        [&] {
+            return others.startOwner({"slow", "0", "20000", "UTF8_STRING", "one of many types"});
+        },
+        2));
+    ASSERT_TRUE(copyAndCapture([&] { return others.putWithXclip("UTF8_STRING", "an ordinary copy"); }, 3));
+    EXPECT_EQ(store.items()[0]._text, "an ordinary copy");
+    EXPECT_EQ(store.items()[1]._text, "one of many types");
+    EXPECT_EQ(store.items()[2]._text, "slow");
 }
 
 TEST_F(CaptureOnX11, CopyWhileAnExcludedApplicationIsFrontmostIsSkipped)
@@ -141,8 +183,7 @@ TEST_F(CaptureOnX11, CopyWhileAnExcludedApplicationIsFrontmostIsSkipped)
 
     auto editor = showWindow("org.korvalt.test.Editor");
     ASSERT_TRUE(waitForFrontmost(*editor));
-    ASSERT_TRUE(copyElsewhere([&] { return others.putWithXclip("UTF8_STRING", "from the editor"); }));
-    ASSERT_EQ(store.items().size(), 1);
+    ASSERT_TRUE(copyAndCapture([&] { return others.putWithXclip("UTF8_STRING", "from the editor"); }, 1));
     EXPECT_EQ(store.items().first()._text, "from the editor");
 }
 
@@ -183,6 +224,34 @@ TEST_F(CaptureOnX11, PasteDeliversTheEntryToTheTargetWindow)
     // The routine's own write is not captured.
     processEventsUntil([&] { return watcher.changeCount() == pasteboard.changeCount(); });
     EXPECT_TRUE(store.items().isEmpty());
+}
+
+TEST_F(CaptureOnX11, FrontmostTestWaitsForTheTargetWindowWhenNoWindowHasAProcessId)
+{
+    test::ExternalOwner target = test::startPeer({"window", "org.korvalt.test.Anonymous", "nopid"});
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto front = workspace.frontmostApplication();
+        return front && front->bundleIdentifier == QStringLiteral("org.korvalt.test.Anonymous");
+    }));
+    const platform::RunningApplication application = *workspace.frontmostApplication();
+    EXPECT_EQ(application.processIdentifier, -1);
+    auto own = showWindow(nullptr, true);
+    ASSERT_TRUE(waitForFrontmost(*own));
+    ASSERT_EQ(workspace.frontmostApplication()->processIdentifier, -1);
+
+    // While this window is frontmost the checks go on without acting; once the target has been
+    // activated the action runs, with the target frontmost.
+    CountingScheduler counting;
+    std::optional<platform::RunningApplication> frontmostAtAction;
+    waitUntilFrontmost(
+        application, [&] { frontmostAtAction = workspace.frontmostApplication(); }, counting.now().addSecs(600), 0.0,
+        workspace, counting);
+    EXPECT_TRUE(processEventsUntil([&] { return frontmostAtAction || counting.delays >= 20; }));
+    EXPECT_FALSE(frontmostAtAction) << "acted while another window was frontmost";
+    ASSERT_TRUE(workspace.activate(application));
+    ASSERT_TRUE(processEventsUntil([&] { return frontmostAtAction.has_value(); }));
+    EXPECT_EQ(frontmostAtAction->window, application.window);
 }
 
 } // namespace

@@ -41,6 +41,16 @@ ClipboardItem textEntry(const QString &text, Kind kind = Kind::text)
     return item;
 }
 
+// A locked entry whose sealed text does not open (garbage where the box should be).
+ClipboardItem sealedTextThatCannotBeOpened(Kind kind)
+{
+    ClipboardItem item = entry(kind);
+    item.locked = true;
+    item.isEncrypted = true;
+    item.encryptedText = QByteArray(40, 'x');
+    return item;
+}
+
 const FakePasteboard::Content previous {.types = {PasteboardType::string}, .string = "previous"};
 
 class PasteTest : public ::testing::Test {
@@ -100,24 +110,33 @@ TEST_F(PasteTest, NothingToWriteLeavesPasteboardAndWindowAlone)
     lockedImage.locked = true;
     lockedImage.isEncrypted = true;
     lockedImage.encryptedImageData = QByteArray(40, 'x');
-    const ClipboardItem cases[] = {entry(Kind::all), entry(Kind::image), undecodable, lockedImage, entry(Kind::file)};
+    const ClipboardItem cases[] = {entry(Kind::all), entry(Kind::image), undecodable, lockedImage, entry(Kind::file),
+        sealedTextThatCannotBeOpened(Kind::text), sealedTextThatCannotBeOpened(Kind::link),
+        sealedTextThatCannotBeOpened(Kind::code)};
     const QDateTime window = watcher->suppressedUntil();
     for (const ClipboardItem &item : cases) {
-        copyToPasteboard(item, pasteboard, scheduler);
+        EXPECT_FALSE(copyToPasteboard(item, pasteboard, scheduler));
         EXPECT_EQ(pasteboard.content().string, "previous");
         EXPECT_EQ(pasteboard.writes, 0);
         EXPECT_EQ(watcher->suppressedUntil(), window);
     }
 }
 
-TEST_F(PasteTest, LockedTextThatCannotBeOpenedLeavesAnEmptyString)
+TEST_F(PasteTest, FailedWriteSendsNoKeystrokeAndAnnouncesTheFailure)
 {
-    ClipboardItem item = entry(Kind::text);
-    item.locked = true;
-    item.isEncrypted = true;
-    item.encryptedText = QByteArray(40, 'x');
-    copyToPasteboard(item, pasteboard, scheduler);
-    EXPECT_EQ(pasteboard.content().string, QString());
+    int failures = 0;
+    auto &center = NotificationCenter::defaultCenter();
+    const auto token = center.addObserver(Notifications::autoPasteFailed, [&](const QVariantMap &) { ++failures; });
+    for (const auto &target : {std::optional(platform::RunningApplication {"org.example.Editor", 7, 70}),
+             std::optional<platform::RunningApplication>()}) {
+        pasteItem(sealedTextThatCannotBeOpened(Kind::text), target, environment);
+        scheduler.advance(2);
+    }
+    center.removeObserver(token);
+    EXPECT_EQ(failures, 2);
+    EXPECT_TRUE(keyboard.keystrokes.isEmpty());
+    EXPECT_TRUE(workspace.activations.isEmpty());
+    EXPECT_EQ(pasteboard.content().string, "previous");
 }
 
 TEST_F(PasteTest, WithoutTrustTheEntryStaysAndFailureIsAnnounced)
@@ -143,6 +162,7 @@ struct TimingCase {
     bool activationBringsForward;
     int frontmostAfterMs; // the target turns frontmost by itself then; -1: never
     int keystrokeAtMs;
+    qint64 processIdentifier = 7; // of the target; the window frontmost before has one of its own, or -1 likewise
 };
 
 class PasteKeystrokeTiming : public PasteTest, public ::testing::WithParamInterface<TimingCase> { };
@@ -150,8 +170,9 @@ class PasteKeystrokeTiming : public PasteTest, public ::testing::WithParamInterf
 TEST_P(PasteKeystrokeTiming, KeystrokeFollowsTheTarget)
 {
     const TimingCase &c = GetParam();
-    const platform::RunningApplication target {QStringLiteral("org.example.Editor"), 7, 70};
-    workspace.frontmost = platform::RunningApplication {QStringLiteral("org.korvalt.Korvalt"), 1, 10};
+    const platform::RunningApplication target {QStringLiteral("org.example.Editor"), c.processIdentifier, 70};
+    workspace.frontmost
+        = platform::RunningApplication {QStringLiteral("org.example.Other"), c.processIdentifier < 0 ? -1 : 1, 10};
     workspace.activationBringsForward = c.activationBringsForward;
     const QDateTime start = scheduler.now();
     std::optional<qint64> keystrokeAt;
@@ -173,7 +194,10 @@ TEST_P(PasteKeystrokeTiming, KeystrokeFollowsTheTarget)
 INSTANTIATE_TEST_SUITE_P(Steps, PasteKeystrokeTiming,
     ::testing::Values(TimingCase {"alreadyFrontmost", true, true, -1, 20},
         TimingCase {"frontmostLater", true, false, 101, 120}, TimingCase {"neverFrontmost", true, false, -1, 620},
-        TimingCase {"noTarget", false, false, -1, 120}),
+        TimingCase {"noTarget", false, false, -1, 120},
+        // Windows without a process id: only the target's own window counts as the target.
+        TimingCase {"noProcessIdsOtherWindowFrontmost", true, false, -1, 620, -1},
+        TimingCase {"noProcessIdsTargetWindowFrontmost", true, true, -1, 20, -1}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -220,9 +220,12 @@ TEST_F(WatcherTest, ExcludedFrontmostApplicationIsSkipped)
     int captures = 0;
     for (const Case &c : cases) {
         workspace.frontmost = c.frontmost;
+        const int reads = pasteboard.reads;
         copy(text(QStringLiteral("copy %1").arg(++captures)));
         EXPECT_EQ(newest() && newest()->_text == QStringLiteral("copy %1").arg(captures), c.captured) << captures;
         EXPECT_EQ(watcher->changeCount(), pasteboard.changeCount());
+        // An excluded application's content is not even read.
+        EXPECT_EQ(pasteboard.reads > reads, c.captured) << captures;
     }
 }
 
@@ -271,15 +274,108 @@ TEST_F(WatcherTest, ImageIsConvertedToPngOffTheMainThreadAndAddedOnIt)
     EXPECT_EQ(addingThreads.first(), QCoreApplication::instance()->thread());
 }
 
-TEST_F(WatcherTest, UndecodableImageGivesNothingAndStaysThePreviousCapture)
+// Conversions run one after another, so an image that comes back marks every earlier one done.
+TEST_F(WatcherTest, UndecodableImageFallsBackToTheTextOfferedWithIt)
 {
-    const Content broken {.types = {"image/png"}, .imageData = QByteArray("not an image")};
+    const QByteArray broken("not an image");
+    struct Case {
+        const char *name = "";
+        Content content;
+        std::optional<Kind> kind; // none: no entry
+    };
+    const Case cases[] = {
+        {"withText", {.types = {"image/png", PasteboardType::string}, .imageData = broken, .string = " caption "},
+            Kind::text},
+        {"withLink", {.types = {"image/png"}, .imageData = broken + "2", .string = "https://example.org/a.png"},
+            Kind::link},
+        {"withoutText", {.types = {"image/png"}, .imageData = broken + "3"}, std::nullopt},
+        {"blankText", {.types = {"image/png"}, .imageData = broken + "4", .string = "  "}, std::nullopt},
+    };
+    int sentinel = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = store.items().size();
+        copy(c.content);
+        const QSize mark(++sentinel, 1);
+        copy({.types = {"image/png"}, .imageData = test::encodedImage(mark)});
+        ASSERT_TRUE(test::processEventsUntil([&] {
+            return store.items().size() > before && newest()->_imageData
+                && QImage::fromData(*newest()->_imageData).size() == mark;
+        }));
+        ASSERT_EQ(store.items().size(), before + (c.kind ? 2 : 1));
+        if (c.kind) {
+            EXPECT_EQ(store.items()[1].kind, *c.kind);
+            EXPECT_EQ(store.items()[1]._text, c.content.string->trimmed());
+        }
+    }
+}
+
+TEST_F(WatcherTest, UndecodableImageCopiedAgainIsARepeat)
+{
+    const Content broken {.types = {"image/png"}, .imageData = QByteArray("not an image"), .string = "caption"};
     copy(broken);
-    copy(text("next")); // the text after it is captured as usual
-    QThreadPool::globalInstance()->waitForDone();
-    test::drainMainQueue();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !store.items().isEmpty(); }));
+    const QUuid first = newest()->id;
+    copy(broken);
+    copy({.types = {"image/png"}, .imageData = test::encodedImage({2, 2})});
+    ASSERT_TRUE(test::processEventsUntil([&] { return newest()->kind == Kind::image; }));
+    ASSERT_EQ(store.items().size(), 2);
+    EXPECT_EQ(store.items()[1].id, first);
+}
+
+TEST_F(WatcherTest, ImagesAreConvertedOneAtATimeInCopyOrder)
+{
+    // A large image first: converted side by side, the small ones would overtake it.
+    const QList<QSize> sizes {{2400, 2400}, {2, 2}, {3, 3}};
+    for (const QSize &size : sizes)
+        copy({.types = {"image/bmp"}, .imageData = test::encodedImage(size, Qt::darkRed, "BMP")});
+    ASSERT_TRUE(test::processEventsUntil([&] { return store.items().size() == 3; }, 30000));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(QImage::fromData(*store.items()[2 - i]._imageData).size(), sizes[i]) << i;
+}
+
+TEST_F(WatcherTest, SlowOwnerCostsThePollItsWaitAndIsCapturedWhenItAnswers)
+{
+    pasteboard.setAnswerDelay(std::chrono::milliseconds(1900));
+    copy(text("slow"));
+    EXPECT_EQ(pasteboard.lastWait, PasteboardWatcher::ownerWait);
+    EXPECT_TRUE(store.items().isEmpty());
+    EXPECT_EQ(watcher->changeCount(), pasteboard.changeCount()); // consumed all the same
+    ASSERT_TRUE(pasteboard.deliverPendingRead());
     ASSERT_EQ(store.items().size(), 1);
-    EXPECT_EQ(newest()->kind, Kind::text);
+    EXPECT_EQ(newest()->_text, "slow");
+    EXPECT_EQ(newest()->date, scheduler.now());
+
+    pasteboard.setAnswerDelay(PasteboardWatcher::ownerWait);
+    copy(text("just in time"));
+    EXPECT_EQ(newest()->_text, "just in time");
+}
+
+TEST_F(WatcherTest, OwnerThatNeverAnswersHoldsUpNothing)
+{
+    pasteboard.setAnswerDelay(std::nullopt);
+    copy(text("never delivered"));
+    EXPECT_TRUE(store.items().isEmpty());
+    const int reads = pasteboard.reads;
+    watcher->check(); // the hung change is not asked again
+    EXPECT_EQ(pasteboard.reads, reads);
+
+    pasteboard.setAnswerDelay(std::chrono::milliseconds(0));
+    copy(text("next owner"));
+    ASSERT_EQ(store.items().size(), 1);
+    EXPECT_EQ(newest()->_text, "next owner");
+    EXPECT_FALSE(pasteboard.deliverPendingRead()); // the newer read abandoned the hung one
+}
+
+TEST_F(WatcherTest, ContentArrivingAfterTheChangeWasReplacedIsNotCaptured)
+{
+    pasteboard.setAnswerDelay(std::chrono::seconds(1));
+    copy(text("stale"));
+    ASSERT_TRUE(pasteboard.hasPendingRead());
+    copyToPasteboard(ClipboardItem::makeText(QStringLiteral("own write"), Kind::text), pasteboard, scheduler);
+    watcher->check(); // the own write is consumed inside its suppression window
+    ASSERT_TRUE(pasteboard.deliverPendingRead());
+    EXPECT_TRUE(store.items().isEmpty());
 }
 
 TEST_F(WatcherTest, TimerPollsEveryQuarterSecond)

@@ -118,7 +118,7 @@ TEST_F(XTestKeyboard, HeldModifiersDoNotReachTheKeystroke)
     Display *connection = XOpenDisplay(nullptr);
     const KeyCode shift = XKeysymToKeycode(connection, XStringToKeysym("Shift_L"));
     XTestFakeKeyEvent(connection, shift, True, CurrentTime);
-    XFlush(connection);
+    XSync(connection, False); // held down before the keystroke is posted from another connection
     postAndExpect(0, 0, QStringLiteral("a"));
     // Nothing presses the user's modifier again.
     char keys[32] = {};

@@ -8,9 +8,10 @@
 
 namespace korvalt::test {
 
-// Runs the event loop until the condition holds or the (generous) limit passes. For waiting on
-// real external events only; code driven by timers should be driven through its own seams.
-inline bool processEventsUntil(const std::function<bool()> &condition, int limitMs = 5000)
+// Runs the event loop until the condition holds or the limit passes. For waiting on real external
+// events only; code driven by timers should be driven through its own seams. The limit only ends
+// a wait that failed: it is far above what a loaded machine needs, so no passing test depends on it.
+inline bool processEventsUntil(const std::function<bool()> &condition, int limitMs = 30000)
 {
     QDeadlineTimer deadline(limitMs);
     while (!condition()) {

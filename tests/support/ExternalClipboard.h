@@ -49,14 +49,15 @@ inline ExternalOwner putWithXclip(const QString &type, const QByteArray &bytes)
 }
 
 // The peer client (support/X11Peer.cpp): "serve TYPE VALUE ..." offers several types at once,
-// "silent" never answers, "window ID" shows a text field; returns once it is set up.
+// "silent" never answers, "slow MS N TYPE VALUE" answers late and offers N made-up types besides,
+// "window ID [nopid]" shows a text field (without _NET_WM_PID when asked); returns once it is set up.
 inline ExternalOwner startPeer(const QStringList &arguments)
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(QStringLiteral(KORVALT_X11_PEER), arguments);
     QProcess *raw = process.get();
-    processEventsUntil([raw] { return raw->canReadLine() || raw->state() == QProcess::NotRunning; }, 10000);
+    processEventsUntil([raw] { return raw->canReadLine() || raw->state() == QProcess::NotRunning; });
     raw->readLine(); // "ready"
     return ExternalOwner(std::move(process));
 }

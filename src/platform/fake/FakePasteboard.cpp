@@ -15,28 +15,26 @@ void FakePasteboard::replace(Content content)
     ++m_changeCount;
 }
 
-QStringList FakePasteboard::types()
+std::optional<PasteboardContent> FakePasteboard::readContent(std::chrono::milliseconds wait, LateContent late)
 {
     ++reads;
-    return m_content.types;
+    lastWait = wait;
+    if (m_answerDelay && *m_answerDelay <= wait) {
+        m_pending.reset();
+        return m_content;
+    }
+    m_pending = PendingRead {m_content, std::move(late)}; // abandons an earlier read
+    return std::nullopt;
 }
 
-QList<QUrl> FakePasteboard::fileURLs()
+bool FakePasteboard::deliverPendingRead()
 {
-    ++reads;
-    return m_content.fileURLs;
-}
-
-std::optional<QByteArray> FakePasteboard::imageData()
-{
-    ++reads;
-    return m_content.imageData;
-}
-
-std::optional<QString> FakePasteboard::string()
-{
-    ++reads;
-    return m_content.string;
+    if (!m_pending)
+        return false;
+    PendingRead pending = std::move(*m_pending);
+    m_pending.reset();
+    pending.late(std::move(pending.content));
+    return true;
 }
 
 void FakePasteboard::clearContents()

@@ -5,24 +5,22 @@
 namespace korvalt::platform {
 
 // In-memory pasteboard for tests: content is set by the test (as another application would) or
-// by the writes; every change advances the change count, and reads are counted.
+// by the writes; every change advances the change count, and reads are counted. The owner of the
+// content answers at once unless the test makes it slow or silent.
 class FakePasteboard final : public Pasteboard {
 public:
-    struct Content {
-        QStringList types = {};
-        QList<QUrl> fileURLs = {};
-        std::optional<QByteArray> imageData = {};
-        std::optional<QString> string = {};
-    };
+    using Content = PasteboardContent;
 
     // Another application puts content on the pasteboard.
     void putContent(Content content);
+    // The owners from now on answer after this long; none: they never answer.
+    void setAnswerDelay(std::optional<std::chrono::milliseconds> delay) { m_answerDelay = delay; }
+    // A slow owner finally delivers what the read still under way asked for; false when no read waits.
+    bool deliverPendingRead();
+    bool hasPendingRead() const { return bool(m_pending); }
 
     qint64 changeCount() const override { return m_changeCount; }
-    QStringList types() override;
-    QList<QUrl> fileURLs() override;
-    std::optional<QByteArray> imageData() override;
-    std::optional<QString> string() override;
+    std::optional<Content> readContent(std::chrono::milliseconds wait, LateContent late) override;
 
     void clearContents() override;
     void setString(const QString &text) override;
@@ -32,12 +30,21 @@ public:
     const Content &content() const { return m_content; }
     int reads = 0;
     int writes = 0; // clears included
+    // What the last read was willing to wait for.
+    std::chrono::milliseconds lastWait {};
 
 private:
+    struct PendingRead {
+        Content content;
+        LateContent late;
+    };
+
     void replace(Content content);
 
     Content m_content;
     qint64 m_changeCount = 0;
+    std::optional<std::chrono::milliseconds> m_answerDelay = std::chrono::milliseconds(0);
+    std::optional<PendingRead> m_pending;
 };
 
 } // namespace korvalt::platform

@@ -1,11 +1,9 @@
 #include "platform/x11/QtPasteboard.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
-#include <QStringDecoder>
 
 namespace korvalt::platform::x11 {
 
@@ -13,25 +11,15 @@ Q_LOGGING_CATEGORY(lcPasteboard, KORVALT_APP_ID ".Pasteboard")
 
 namespace {
 
-const QString plainText = QStringLiteral("text/plain");
-const QString passwordManagerHint = QStringLiteral("x-kde-passwordManagerHint");
 const QString gnomeCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
 
-std::optional<QString> decodeUtf8(const QByteArray &bytes)
+QStringList decodableImageTypes()
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
-bool isDecodableImageType(const QString &format)
-{
-    if (!format.startsWith(QLatin1String("image/")))
-        return false;
-    static const QList<QByteArray> supported = QImageReader::supportedMimeTypes();
-    return supported.contains(format.toLatin1());
+    QStringList types;
+    for (const QByteArray &type : QImageReader::supportedMimeTypes())
+        if (type.startsWith("image/"))
+            types.append(QString::fromLatin1(type));
+    return types;
 }
 
 QByteArray encodePng(const QImage &image)
@@ -48,61 +36,20 @@ QByteArray encodePng(const QImage &image)
 QtPasteboard::QtPasteboard(qsizetype maximumTextBytes, QObject *parent)
     : QObject(parent)
     , m_clipboard(QGuiApplication::clipboard())
-    , m_maximumTextBytes(maximumTextBytes)
+    , m_reader({.maximumTextBytes = maximumTextBytes,
+                   .maximumDataBytes = maximumImageBytes,
+                   .maximumTargets = maximumTypes,
+                   .answerTimeout = answerTimeout,
+                   .readTimeout = readTimeout},
+          decodableImageTypes())
 {
     connect(m_clipboard, &QClipboard::dataChanged, this, [this] { ++m_changeCount; });
 }
 
-const QMimeData *QtPasteboard::contents()
+QList<QUrl> QtPasteboard::fileURLsFromUriList(const QByteArray &list)
 {
-    if (m_unresponsiveChange == m_changeCount)
-        return nullptr;
-    return m_clipboard->mimeData(QClipboard::Clipboard);
-}
-
-QStringList QtPasteboard::formats()
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const QMimeData *data = contents();
-    QStringList answer = data ? data->formats() : QStringList();
-    if (elapsed.elapsed() >= unresponsiveReadMs) {
-        qCWarning(lcPasteboard, "The clipboard owner did not answer; its content is not read");
-        m_unresponsiveChange = m_changeCount;
-        return {};
-    }
-    return answer;
-}
-
-QByteArray QtPasteboard::read(const QString &format)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const QMimeData *data = contents();
-    QByteArray answer = data ? data->data(format) : QByteArray();
-    if (elapsed.elapsed() >= unresponsiveReadMs) {
-        qCWarning(
-            lcPasteboard, "The clipboard owner did not answer for %s; its content is not read", qPrintable(format));
-        m_unresponsiveChange = m_changeCount;
-        return {};
-    }
-    return answer;
-}
-
-QStringList QtPasteboard::types()
-{
-    QStringList answer = formats();
-    if (answer.contains(passwordManagerHint) && read(passwordManagerHint).trimmed() == "secret")
-        answer.append(PasteboardType::concealed);
-    return answer;
-}
-
-QList<QUrl> QtPasteboard::fileURLs()
-{
-    if (!formats().contains(PasteboardType::fileURL))
-        return {};
     QList<QUrl> files;
-    for (const QByteArray &line : read(PasteboardType::fileURL).split('\n')) {
+    for (const QByteArray &line : list.split('\n')) {
         const QByteArray entry = line.trimmed();
         if (entry.isEmpty() || entry.startsWith('#'))
             continue; // blank lines and comments of the uri-list format
@@ -113,40 +60,28 @@ QList<QUrl> QtPasteboard::fileURLs()
     return files;
 }
 
-std::optional<QByteArray> QtPasteboard::imageData()
+std::optional<PasteboardContent> QtPasteboard::readContent(std::chrono::milliseconds wait, LateContent late)
 {
-    const QStringList available = formats();
-    for (const QString &format : available) {
-        if (!isDecodableImageType(format))
-            continue;
-        QByteArray bytes = read(format);
-        if (!bytes.isEmpty())
-            return bytes;
-    }
-    // Content this process wrote holds the image object itself.
-    if (m_clipboard->ownsClipboard()) {
-        const QMimeData *data = contents();
-        if (data && data->hasImage())
-            return encodePng(qvariant_cast<QImage>(data->imageData()));
-    }
-    return std::nullopt;
+    // Asking the X server for this process's own content would wait on this very thread.
+    if (m_clipboard->ownsClipboard())
+        return ownContent();
+    return m_reader.read(wait, std::move(late));
 }
 
-std::optional<QString> QtPasteboard::string()
+// What this process wrote: a string, an image or a file URL (see the writers below).
+PasteboardContent QtPasteboard::ownContent() const
 {
-    const QStringList available = formats();
-    // The explicitly UTF-8 type comes as raw bytes and is checked strictly; plain text offered as
-    // UTF8_STRING or STRING arrives already decoded by Qt.
-    const bool raw = available.contains(PasteboardType::string);
-    if (!raw && !available.contains(plainText))
-        return std::nullopt;
-    const QByteArray bytes = read(raw ? PasteboardType::string : plainText);
-    if (bytes.size() > m_maximumTextBytes) {
-        qCWarning(lcPasteboard, "Clipboard text of %lld bytes exceeds the limit of %lld bytes; not captured",
-            static_cast<long long>(bytes.size()), static_cast<long long>(m_maximumTextBytes));
-        return std::nullopt;
-    }
-    return decodeUtf8(bytes);
+    const QMimeData *data = m_clipboard->mimeData(QClipboard::Clipboard);
+    if (!data)
+        return {};
+    PasteboardContent content {.types = data->formats()};
+    if (data->hasUrls())
+        content.fileURLs = fileURLsFromUriList(data->data(PasteboardType::fileURL));
+    if (data->hasImage())
+        content.imageData = encodePng(qvariant_cast<QImage>(data->imageData()));
+    if (data->hasText())
+        content.string = data->text();
+    return content;
 }
 
 void QtPasteboard::write(QMimeData *data)

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "platform/Pasteboard.h"
+#include "platform/x11/X11SelectionReader.h"
 
 #include <QClipboard>
 #include <QLoggingCategory>
 #include <QObject>
-
-#include <functional>
 
 class QMimeData;
 
@@ -14,27 +13,31 @@ namespace korvalt::platform::x11 {
 
 Q_DECLARE_LOGGING_CATEGORY(lcPasteboard)
 
-// The CLIPBOARD selection through QClipboard. The X server announces every change of the
-// selection's owner (XFixes); Qt turns that into dataChanged, which advances the change count.
-//
-// Each conversion request waits at most Qt's own clipboard timeout. Once one read of a change
-// runs that long, the owner counts as unresponsive and every further read of the same change
-// answers nothing at once, so one stuck owner costs the main thread one timeout, not one per type.
+// The CLIPBOARD selection. Writes go through QClipboard; the X server announces every change of
+// the selection's owner (XFixes), which Qt turns into dataChanged, which advances the change count.
+// What this process put there is read from QClipboard at once; another client's content is read
+// by an X11SelectionReader, so no owner can hold up the main thread longer than a read allows.
 class QtPasteboard final : public QObject, public Pasteboard {
     Q_OBJECT
 public:
     // Larger text is not read into the history.
     static constexpr qsizetype defaultMaximumTextBytes = qsizetype {64} * 1024 * 1024;
-    // A read that takes this long ran into the owner's silence.
-    static constexpr qint64 unresponsiveReadMs = 2000;
+    // Nor larger images.
+    static constexpr qsizetype maximumImageBytes = qsizetype {256} * 1024 * 1024;
+    // Offered types beyond this many are not looked at.
+    static constexpr int maximumTypes = 1024;
+    // An owner that shows no progress for this long does not answer.
+    static constexpr std::chrono::milliseconds answerTimeout {2000};
+    // One change, every request together.
+    static constexpr std::chrono::milliseconds readTimeout {15000};
 
     explicit QtPasteboard(qsizetype maximumTextBytes = defaultMaximumTextBytes, QObject *parent = nullptr);
 
+    // The file URLs of a text/uri-list, without its comments and non-file URLs.
+    static QList<QUrl> fileURLsFromUriList(const QByteArray &list);
+
     qint64 changeCount() const override { return m_changeCount; }
-    QStringList types() override;
-    QList<QUrl> fileURLs() override;
-    std::optional<QByteArray> imageData() override;
-    std::optional<QString> string() override;
+    std::optional<PasteboardContent> readContent(std::chrono::milliseconds wait, LateContent late) override;
 
     void clearContents() override;
     void setString(const QString &text) override;
@@ -42,15 +45,12 @@ public:
     void writeFileURL(const QUrl &url) override;
 
 private:
-    QByteArray read(const QString &format);
-    QStringList formats();
-    const QMimeData *contents();
+    PasteboardContent ownContent() const;
     void write(QMimeData *data);
 
     QClipboard *m_clipboard;
-    qsizetype m_maximumTextBytes;
     qint64 m_changeCount = 0;
-    qint64 m_unresponsiveChange = -1;
+    X11SelectionReader m_reader;
 };
 
 } // namespace korvalt::platform::x11

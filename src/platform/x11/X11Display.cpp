@@ -10,6 +10,10 @@ namespace {
 
 int logProtocolError(Display *connection, XErrorEvent *error)
 {
+    // A window can vanish between two requests (a clipboard owner that quit, a window that closed):
+    // on X11 that is normal, not a fault worth a line.
+    if (error->error_code == BadWindow)
+        return 0;
     char description[128] = {};
     XGetErrorText(connection, error->error_code, description, sizeof description);
     qCDebug(lcX11, "X request %d failed: %s", int(error->request_code), description);

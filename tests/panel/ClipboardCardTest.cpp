@@ -1,0 +1,287 @@
+#include "panel/ClipboardCard.h"
+
+#include "app/LanguageManager.h"
+#include "app/Theme.h"
+#include "panel/ActionButton.h"
+#include "panel/CopyActionButton.h"
+#include "panel/FileIconBox.h"
+#include "panel/PanelTestSupport.h"
+#include "panel/ThumbnailLoader.h"
+#include "platform/fake/FakeFileIcons.h"
+#include "platform/fake/FakeSharePicker.h"
+#include "support/EventLoop.h"
+#include "support/Images.h"
+#include "support/ManualScheduler.h"
+
+#include <QLayout>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <QFontMetrics>
+
+#include <gtest/gtest.h>
+
+namespace korvalt {
+namespace {
+
+using Kind = ClipboardItem::Kind;
+using platform::ShareAction;
+using platform::ShareObject;
+
+// One row with recording callbacks and fake desktop services.
+class CardTest : public ::testing::Test {
+protected:
+    std::unique_ptr<ClipboardCard> makeCard(const ClipboardItem &item, bool selected = false)
+    {
+        ClipboardCard::Callbacks callbacks;
+        callbacks.onPaste = [this] { calls.append(QStringLiteral("paste")); };
+        callbacks.onCopy = [this] { calls.append(QStringLiteral("copy")); };
+        callbacks.onDelete = [this] { calls.append(QStringLiteral("delete")); };
+        callbacks.onPin = [this] { calls.append(QStringLiteral("pin")); };
+        callbacks.onLock = [this] { calls.append(QStringLiteral("lock")); };
+        callbacks.onShareItems = [this] {
+            calls.append(QStringLiteral("shareItems"));
+            return shared;
+        };
+        callbacks.onTransform = [this](TextTransform transform, const QString &text) {
+            calls.append(QStringLiteral("transform %1 %2").arg(rawValue(transform), text));
+        };
+        auto card = std::make_unique<ClipboardCard>(
+            item, selected, callbacks, ClipboardCard::Services {&scheduler, &sharePicker, &fileIcons, &thumbnails});
+        card->resize(420, card->heightForWidth(420));
+        return card;
+    }
+
+    // The buttons of the action row, in screen order.
+    static QList<QWidget *> buttons(const ClipboardCard &card)
+    {
+        QList<QWidget *> found;
+        QLayout *layout = card.actionRow()->layout();
+        for (int i = 0; i < layout->count(); ++i)
+            found.append(layout->itemAt(i)->widget());
+        return found;
+    }
+
+    static QPoint centreOf(const QWidget *widget, const QWidget *in)
+    {
+        return widget->mapTo(in, widget->rect().center());
+    }
+
+    test::KeychainScope keyring;
+    test::ManualScheduler scheduler;
+    platform::FakeSharePicker sharePicker;
+    platform::FakeFileIcons fileIcons;
+    ThumbnailLoader thumbnails;
+    QStringList calls;
+    QList<ShareObject> shared;
+};
+
+TEST_F(CardTest, PreviewPastesTheBodyExpandsAndEachButtonRunsOnlyItsAction)
+{
+    auto card = makeCard(ClipboardItem::makeText(QStringLiteral("hello")));
+    card->show();
+    QSignalSpy expansions(card.get(), &ClipboardCard::expandedChanged);
+
+    QTest::mouseClick(card->previewBox(), Qt::LeftButton);
+    EXPECT_EQ(calls, QStringList {"paste"});
+    EXPECT_FALSE(card->isExpanded());
+
+    calls.clear();
+    QTest::mouseClick(card.get(), Qt::LeftButton, {}, centreOf(card->contentText(), card.get()));
+    EXPECT_TRUE(card->isExpanded());
+    QTest::mouseClick(card.get(), Qt::LeftButton, {}, QPoint(card->previewBox()->geometry().right() + 6, 4));
+    EXPECT_FALSE(card->isExpanded());
+    EXPECT_EQ(expansions.count(), 2);
+    EXPECT_TRUE(calls.isEmpty());
+
+    const QList<QWidget *> row = buttons(*card);
+    ASSERT_EQ(row.size(), 6);
+    const std::pair<int, const char *> presses[] = {{0, "copy"}, {3, "lock"}, {4, "pin"}, {5, "delete"}};
+    for (const auto &[index, expected] : presses) {
+        calls.clear();
+        QWidget *button = row.at(index);
+        auto *target
+            = qobject_cast<ShareActionButton *>(button) ? static_cast<ShareActionButton *>(button)->button() : button;
+        QTest::mouseClick(target, Qt::LeftButton);
+        EXPECT_EQ(calls, QStringList {QString::fromLatin1(expected)}) << index;
+    }
+    EXPECT_FALSE(card->isExpanded()) << "a button click reached the row";
+}
+
+TEST_F(CardTest, ButtonsArePresentByTheEntrysStateWithTheirSymbolsAndTooltips)
+{
+    ClipboardItem locked = test::lockedText(QStringLiteral("secret"));
+    locked.kind = Kind::link;
+    auto card = makeCard(locked);
+    QList<QWidget *> row = buttons(*card);
+    ASSERT_EQ(row.size(), 5) << "no transform menu for a locked entry";
+    EXPECT_TRUE(qobject_cast<CopyActionButton *>(row[0]));
+    EXPECT_EQ(row[0]->toolTip(), localized(QStringLiteral("action.copy")));
+    ASSERT_TRUE(qobject_cast<ShareActionButton *>(row[1]));
+    EXPECT_TRUE(card->shareLooksDisabled());
+    EXPECT_EQ(row[1]->toolTip(), localized(QStringLiteral("action.share")));
+    const auto *lock = qobject_cast<ActionButton *>(row[2]);
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock->symbol(), QStringLiteral("lock.fill"));
+    EXPECT_EQ(lock->toolTip(), localized(QStringLiteral("action.unlock")));
+    EXPECT_EQ(card->preview().symbol, QStringLiteral("lock.fill"));
+    EXPECT_EQ(card->content().kind, card::Content::Kind::locked);
+
+    // Unlocked and pinned, the same row gains the menu and changes its symbols in place.
+    ClipboardItem open = ClipboardItem::makeText(QStringLiteral("https://example.org"), Kind::link);
+    open.id = locked.id;
+    open.pinned = true;
+    card->setItem(open);
+    row = buttons(*card);
+    ASSERT_EQ(row.size(), 6);
+    EXPECT_TRUE(qobject_cast<TransformMenuButton *>(row[1]));
+    EXPECT_EQ(row[1]->toolTip(), localized(QStringLiteral("transform.menu")));
+    EXPECT_FALSE(card->shareLooksDisabled());
+    EXPECT_EQ(static_cast<ActionButton *>(row[3])->symbol(), QStringLiteral("lock.open"));
+    EXPECT_EQ(row[3]->toolTip(), localized(QStringLiteral("action.lock")));
+    EXPECT_EQ(static_cast<ActionButton *>(row[4])->symbol(), QStringLiteral("pin.fill"));
+    EXPECT_EQ(row[4]->toolTip(), localized(QStringLiteral("action.unpin")));
+    EXPECT_EQ(static_cast<ActionButton *>(row[5])->symbol(), QStringLiteral("trash"));
+    EXPECT_EQ(row[5]->toolTip(), localized(QStringLiteral("delete")));
+}
+
+TEST_F(CardTest, CheckMarkShowsForOneSecondAfterThePressThatBroughtIt)
+{
+    CopyActionButton button(
+        QStringLiteral("Copy"), [this] { calls.append(QStringLiteral("copy")); }, scheduler);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_TRUE(button.showSuccess());
+    scheduler.advance(0.5);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(calls.size(), 2);
+    scheduler.advance(0.49);
+    EXPECT_TRUE(button.showSuccess());
+    scheduler.advance(0.01);
+    EXPECT_FALSE(button.showSuccess()) << "the first press's reset clears the mark";
+    scheduler.advance(0.5);
+    EXPECT_FALSE(button.showSuccess());
+    EXPECT_EQ(scheduler.pendingTasks(), 0U);
+}
+
+TEST_F(CardTest, TransformMenuListsTheTenTransformsAndHandsTheChosenOneTheTextReadAgain)
+{
+    auto card = makeCard(ClipboardItem::makeText(QStringLiteral("hello wORLD")));
+    card->show();
+    auto *menuButton = qobject_cast<TransformMenuButton *>(buttons(*card).at(1));
+    ASSERT_TRUE(menuButton);
+    QTest::mouseClick(menuButton, Qt::LeftButton);
+    ASSERT_TRUE(menuButton->menu());
+    const QList<QAction *> items = menuButton->menu()->actions();
+    ASSERT_EQ(items.size(), qsizetype(allTextTransforms.size()));
+    for (std::size_t i = 0; i < allTextTransforms.size(); ++i) {
+        EXPECT_EQ(items.at(qsizetype(i))->text(), title(allTextTransforms.at(i)));
+        EXPECT_FALSE(items.at(qsizetype(i))->icon().isNull());
+    }
+    items.at(2)->trigger();
+    EXPECT_EQ(calls, QStringList {"transform titleCase hello wORLD"});
+    menuButton->menu()->close();
+}
+
+TEST_F(CardTest, ShareOpensTheDesktopsActionsForTheItemsAndNothingForNone)
+{
+    auto card = makeCard(ClipboardItem::makeText(QStringLiteral("https://example.org"), Kind::link));
+    card->show();
+    SharingServiceButton *share = qobject_cast<ShareActionButton *>(buttons(*card).at(2))->button();
+
+    QTest::mouseClick(share, Qt::LeftButton);
+    EXPECT_EQ(calls, QStringList {"shareItems"});
+    EXPECT_FALSE(share->menu()) << "an empty list opens nothing";
+    EXPECT_TRUE(sharePicker.asked.isEmpty());
+
+    calls.clear();
+    shared = {ShareObject::fromUrl(QUrl(QStringLiteral("https://example.org")))};
+    sharePicker.offered = {ShareAction::openLink, ShareAction::composeEmail};
+    QTest::mouseClick(share, Qt::LeftButton);
+    EXPECT_EQ(calls, QStringList {"shareItems"}) << "items are asked for at each click";
+    ASSERT_TRUE(share->menu());
+    const QList<QAction *> items = share->menu()->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), localized(QStringLiteral("share.openLink")));
+    EXPECT_EQ(items[1]->text(), localized(QStringLiteral("share.composeEmail")));
+    items[0]->trigger();
+    ASSERT_EQ(sharePicker.performed.size(), 1);
+    EXPECT_EQ(sharePicker.performed[0].first, ShareAction::openLink);
+    EXPECT_EQ(sharePicker.performed[0].second.url, QUrl(QStringLiteral("https://example.org")));
+    share->menu()->close();
+
+    // A desktop that offers nothing for the object shows no menu either.
+    test::drainMainQueue();
+    sharePicker.offered.clear();
+    QTest::mouseClick(share, Qt::LeftButton);
+    test::drainMainQueue();
+    EXPECT_FALSE(share->menu() && share->menu()->isVisible());
+}
+
+TEST_F(CardTest, ImagesShowTheirThumbnailWhenMadeAndTheKindsSymbolWhenTheyDoNotDecode)
+{
+    const ClipboardItem image = ClipboardItem::makeImage(test::encodedImage({1200, 600}));
+    auto card = makeCard(image);
+    EXPECT_EQ(card->preview().symbol, QStringLiteral("photo")) << "the symbol stands in while the thumbnail is made";
+    ASSERT_TRUE(test::processEventsUntil([&] { return card->preview().kind == card::Preview::Kind::image; }));
+    EXPECT_EQ(card->content().text, QStringLiteral("1200 \u00d7 600 px"));
+    const auto thumbnail = thumbnails.thumbnail(image.idString());
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->image.size(), QSize(240, 120)) << "rows hold thumbnails, never the full image";
+    QTest::mouseClick(card.get(), Qt::LeftButton, {}, centreOf(card->contentText(), card.get()));
+    EXPECT_EQ(card->content().kind, card::Content::Kind::image);
+    EXPECT_GT(card->heightForWidth(420), 100);
+
+    ClipboardItem broken = ClipboardItem::makeImage(QByteArray("not an image at all"));
+    auto brokenCard = makeCard(broken);
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        return thumbnails.request(broken.idString(), *broken._imageData) == ThumbnailLoader::State::undecodable;
+    }));
+    test::drainMainQueue();
+    for (const bool expanded : {false, true}) {
+        brokenCard->setExpanded(expanded);
+        EXPECT_EQ(brokenCard->preview().symbol, QStringLiteral("photo"));
+        EXPECT_EQ(brokenCard->content().text, localized(QStringLiteral("category.image")));
+    }
+}
+
+TEST_F(CardTest, FileEntriesShowTheDesktopsIconAndTheNameEvenWhenTheFileIsGone)
+{
+    const QString path = QStringLiteral("/no/such/folder/Quarterly report.ods");
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::blue);
+    fileIcons.icons.insert(path, QIcon(pixmap));
+    auto card = makeCard(ClipboardItem::makeFile(QUrl::fromLocalFile(path)));
+    EXPECT_EQ(fileIcons.requests, QStringList {path});
+    const auto *box = card->previewBox()->findChild<FileIconBox *>();
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(box->icon().isNull());
+    EXPECT_EQ(card->content().text, QStringLiteral("Quarterly report.ods"));
+
+    card->setItem(card->item());
+    EXPECT_EQ(fileIcons.requests.size(), 2) << "each rebuild asks the desktop again";
+}
+
+TEST_F(CardTest, RowGrowsWhenExpandedAndKeepsItsMinimumHeight)
+{
+    auto card = makeCard(ClipboardItem::makeText(QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix\nseven")));
+    const int collapsed = card->heightForWidth(420);
+    EXPECT_GE(collapsed, ClipboardCard::minimumRowHeight);
+    card->setExpanded(true);
+    EXPECT_GT(card->heightForWidth(420), collapsed + 4 * QFontMetrics(Theme::bodyFont()).lineSpacing());
+    EXPECT_GE(makeCard(ClipboardItem::makeText(QString()))->heightForWidth(420), ClipboardCard::minimumRowHeight);
+}
+
+TEST_F(CardTest, SelectionFillWinsOverHover)
+{
+    auto idle = makeCard(ClipboardItem::makeText(QStringLiteral("x")));
+    auto selected = makeCard(ClipboardItem::makeText(QStringLiteral("x")), true);
+    const QPoint inside(idle->width() / 2, 3);
+    EXPECT_EQ(idle->grab().toImage().pixelColor(inside).rgb(), Theme::surfaceColor().rgb());
+    EXPECT_EQ(selected->grab().toImage().pixelColor(inside).rgb(), Theme::selectedFillColor().rgb());
+    EXPECT_EQ(selected->grab().toImage().pixelColor(QPoint(0, selected->height() / 2)).rgb(),
+        blend(Theme::selectedFillColor(), Theme::accentColor(), 1).rgb());
+}
+
+} // namespace
+} // namespace korvalt
