@@ -111,14 +111,16 @@ protected:
         screen = std::make_unique<SettingsContentView>(delegate->settingsViewModel(), window.get());
         screen->resize(window->size());
         window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         return *screen->findChild<ShortcutRecorderView *>(QStringLiteral("shortcutRecorder"));
     }
 
     // Clicks the recorder and types the chord; true once the recorder has ended recording.
     bool record(ShortcutRecorderView &recorder, std::initializer_list<unsigned> chord)
     {
+        // The panel or an alert may have had the focus since.
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get()))
+            return false;
         QTest::mouseClick(&recorder, Qt::LeftButton);
         if (!recorder.isRecording())
             return false;
@@ -177,10 +179,8 @@ TEST_F(SettingsShortcutDisplayTest, AHeldCombinationIsRolledBackAndAFreeOneOpens
     EXPECT_EQ(recorder.displayedText(), QStringLiteral("Ctrl+Alt+V"));
     screen->findChild<QMessageBox *>()->close();
 
-    // The old combination still opens the panel.
-    keyboard.chord({xControl, xAlt, xV});
-    EXPECT_TRUE(test::processEventsUntil([&] { return panelVisible(); }));
-    delegate->statusBar()->hidePanelImmediately();
+    // The old combination is held again (opening the panel would take the focus from the screen).
+    EXPECT_FALSE(OtherClient().grab(xV, controlMask | altMask));
 
     ASSERT_TRUE(record(recorder, {xControl, xAlt, xJ}));
     EXPECT_EQ(app.shortcut(), ctrlAltJ);

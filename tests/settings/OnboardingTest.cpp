@@ -70,7 +70,7 @@ TEST_F(OnboardingTest, TheWindowIsFixedAndTitled)
 TEST_F(OnboardingTest, ReturnAndTheFooterWalkThroughThePages)
 {
     const struct {
-        int step;
+        int step = 0;
         QStringList buttons;
     } pages[] = {
         {0, {"skip", "next"}},
