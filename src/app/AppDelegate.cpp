@@ -1,7 +1,6 @@
 #include "app/AppDelegate.h"
 
 #include "app/LanguageManager.h"
-#include "app/PlainHistoryModel.h"
 #include "app/StatusBarController.h"
 #include "app/TelemetryReporter.h"
 #include "app/ThemeManager.h"
@@ -14,13 +13,14 @@
 #include "history/Store.h"
 #include "integration/PasteRoutine.h"
 #include "integration/PasteboardWatcher.h"
+#include "panel/RootContainerView.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/DesktopSettings.h"
 #include "settings/OnboardingWindowController.h"
+#include "settings/SettingsContentView.h"
 #include "settings/SettingsViewModel.h"
 
 #include <QCoreApplication>
-#include <QListView>
 #include <QPointer>
 #include <QSettings>
 
@@ -108,13 +108,25 @@ void AppDelegate::createStatusBar()
 
 QWidget *AppDelegate::makePanelContent()
 {
-    QListView *list = makePlainHistoryList(m_store.get());
-    // Return or a double click pastes the entry into the application the panel was opened over.
-    connect(list, &QListView::activated, this, [this](const QModelIndex &index) {
-        if (index.row() < m_store->items().size())
-            paste(m_store->items().at(index.row()));
-    });
-    return list;
+    PanelHost host;
+    host.paste = [self = QPointer(this)](const ClipboardItem &item) {
+        if (self)
+            self->paste(item);
+    };
+    host.requestUnlock = [self = QPointer(this)](
+                             const ClipboardItem &item, const QString &reason, AuthenticationManager::Completion done) {
+        if (self)
+            self->lockCoordinator().requestUnlock(item, reason, std::move(done));
+    };
+    host.keepUnlocked = [self = QPointer(this)](const ClipboardItem &item) {
+        if (self)
+            self->lockCoordinator().makeUnlockLasting(item.id);
+    };
+    host.makeSettingsScreen = [self = QPointer(this)]() -> QWidget * {
+        return self ? new SettingsContentView(self->settingsViewModel()) : nullptr;
+    };
+    return new RootContainerView(
+        {*m_store, m_env.pasteboard, m_env.scheduler, m_env.sharePicker, m_env.fileIcons}, std::move(host));
 }
 
 LockCoordinator &AppDelegate::lockCoordinator()

@@ -32,12 +32,14 @@ namespace platform {
 class AccessibilityTrust;
 class DesktopMonitor;
 class DesktopSettings;
+class FileIcons;
 class HotKeyRegistrar;
-class KeyboardSynthesizer;
 class KeyEventDecoder;
 class KeyEventTapFactory;
+class KeyboardSynthesizer;
 class OwnerAuthenticator;
 class Pasteboard;
+class SharePicker;
 } // namespace platform
 
 class AuthenticationManager;
@@ -74,6 +76,9 @@ struct AppEnvironment {
     platform::DesktopSettings *desktopSettings = nullptr;
     // Reads the shortcut recorder's keys by position; none: no shortcut can be recorded.
     const platform::KeyEventDecoder *keyEventDecoder = nullptr;
+    // What the panel's rows share with and the icons of file entries; none: nothing to share, no icons.
+    platform::SharePicker *sharePicker = nullptr;
+    platform::FileIcons *fileIcons = nullptr;
     Scheduler &scheduler = Scheduler::main();
     // The history file; the default location when none.
     std::optional<QString> historyPath = std::nullopt;
@@ -142,6 +147,8 @@ public:
     OnboardingWindowController *onboardingWindow() const { return m_onboardingController.get(); }
     const std::optional<platform::RunningApplication> &previousApp() const { return m_previousApp; }
     bool permissionAlertShown() const { return m_permissionAlertShown; }
+    platform::SharePicker *sharePicker() const { return m_env.sharePicker; }
+    platform::FileIcons *fileIcons() const { return m_env.fileIcons; }
 
     Shortcut shortcut() const override { return m_shortcut; }
     Shortcut cutShortcut() const override { return m_cutShortcut; }

@@ -4,8 +4,10 @@
 #include "history/EncryptionManager.h"
 #include "history/GuardedKeychain.h"
 #include "history/Store.h"
+#include "platform/linux/DesktopSharePicker.h"
 #include "platform/linux/PamOwnerAuthenticator.h"
 #include "platform/linux/SecretServiceKeychain.h"
+#include "platform/linux/ThemeFileIcons.h"
 #include "platform/linux/XdgDesktopSettings.h"
 #include "platform/x11/QtPasteboard.h"
 #include "platform/x11/X11AccessibilityTrust.h"
@@ -78,6 +80,8 @@ struct KorvaltApp::Backends {
     std::unique_ptr<platform::DesktopMonitor> desktop = platform::x11::createDesktopMonitor();
     platform::XdgDesktopSettings desktopSettings;
     platform::x11::X11KeyEventDecoder keyEventDecoder;
+    platform::DesktopSharePicker sharePicker;
+    platform::ThemeFileIcons fileIcons;
     platform::PamOwnerAuthenticator ownerAuthenticator {&makeOwnerConversation, ownerCheckSettings()};
 };
 
@@ -107,6 +111,8 @@ KorvaltApp::KorvaltApp()
         .ownerAuthenticator = &m_backends->ownerAuthenticator,
         .desktopSettings = &m_backends->desktopSettings,
         .keyEventDecoder = &m_backends->keyEventDecoder,
+        .sharePicker = &m_backends->sharePicker,
+        .fileIcons = &m_backends->fileIcons,
         .arguments = QCoreApplication::arguments(),
         .environmentNames = QProcessEnvironment::systemEnvironment().keys(),
         .runWarningAlert = runWarningAlert,

@@ -19,6 +19,8 @@ void FakeHotKeyRegistrar::removePressedHandler(Ref handler)
 
 int FakeHotKeyRegistrar::registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers, HotKeyId id, Ref *hotKey)
 {
+    if (keyCode > lastKeyCode)
+        return statusInvalidKey;
     if (isTaken(keyCode, carbonModifiers))
         return statusHotKeyExists;
     const Ref ref = nextRef();

@@ -19,6 +19,9 @@ public:
         HotKeyId id;
     };
 
+    // The highest virtual key code; beyond it no key exists and registration is refused.
+    static constexpr std::uint32_t lastKeyCode = 0x7F;
+
     std::optional<Ref> installPressedHandler(PressedHandler handler) override;
     void removePressedHandler(Ref handler) override;
     int registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers, HotKeyId id, Ref *hotKey) override;

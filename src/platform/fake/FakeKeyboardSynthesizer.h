@@ -19,8 +19,13 @@ public:
         bool operator==(const Keystroke &) const = default;
     };
 
+    // The highest virtual key code; beyond it there is no key to post, as on the real keyboard.
+    static constexpr std::uint16_t lastKeyCode = 0x7F;
+
     bool postKeystroke(std::uint16_t keyCode, std::uint64_t flags, KeystrokeDestination destination) override
     {
+        if (keyCode > lastKeyCode)
+            return false;
         keystrokes.append({keyCode, flags, destination});
         if (onKeystroke)
             onKeystroke();

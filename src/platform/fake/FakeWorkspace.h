@@ -6,8 +6,8 @@
 
 namespace korvalt::platform {
 
-// Scripted workspace for tests: the test sets the frontmost application; activation is recorded
-// and brings the application forward only when `activationBringsForward` is set.
+// Scripted workspace for tests: the test sets the frontmost application; activation of a known
+// window is recorded and brings the application forward only when `activationBringsForward` is set.
 class FakeWorkspace final : public Workspace {
 public:
     std::optional<RunningApplication> frontmostApplication() override { return frontmost; }

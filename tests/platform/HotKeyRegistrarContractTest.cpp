@@ -1,0 +1,200 @@
+// One behaviour contract for the hot-key service: the fake that the coordinator and delegate
+// tests stand on answers as the X11 key grabs do.
+
+#include "platform/fake/FakeHotKeyRegistrar.h"
+#include "platform/x11/KeyCodeMapping.h"
+#include "platform/x11/X11HotKeyRegistrar.h"
+
+#include "ContractBackend.h"
+#include "support/EventLoop.h"
+#include "support/XTestKeyboard.h"
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace korvalt::platform {
+namespace {
+
+using Id = HotKeyRegistrar::HotKeyId;
+
+constexpr std::uint32_t command = 0x100, shift = 0x200, option = 0x800;
+constexpr std::uint32_t keyV = 9, keyK = 40, keyJ = 38;
+constexpr Id first {0x4B52562B, 1}, second {0x4B52562B, 2};
+
+// A hot-key service, the user's keyboard and another application that may hold combinations.
+class HotKeyRig {
+public:
+    virtual ~HotKeyRig() = default;
+    virtual HotKeyRegistrar &registrar() = 0;
+    virtual void press(std::uint32_t keyCode, std::uint32_t carbonModifiers) = 0;
+    virtual void holdElsewhere(std::uint32_t keyCode, std::uint32_t carbonModifiers) = 0;
+};
+
+class FakeHotKeyRig final : public HotKeyRig {
+public:
+    HotKeyRegistrar &registrar() override { return m_registrar; }
+    void press(std::uint32_t keyCode, std::uint32_t carbonModifiers) override
+    {
+        m_registrar.press(keyCode, carbonModifiers);
+    }
+    void holdElsewhere(std::uint32_t keyCode, std::uint32_t carbonModifiers) override
+    {
+        m_registrar.takeByOtherClient(keyCode, carbonModifiers);
+    }
+
+private:
+    FakeHotKeyRegistrar m_registrar;
+};
+
+class X11HotKeyRig final : public HotKeyRig {
+public:
+    X11HotKeyRig()
+        : m_other(xcb_connect(nullptr, nullptr))
+    {
+    }
+    ~X11HotKeyRig() override { xcb_disconnect(m_other); }
+
+    HotKeyRegistrar &registrar() override { return m_registrar; }
+    void press(std::uint32_t keyCode, std::uint32_t carbonModifiers) override
+    {
+        // Command, Option and Shift are Control, Alt and Shift on Linux (X key codes by position).
+        std::vector<unsigned> keys;
+        if (carbonModifiers & command)
+            keys.push_back(37);
+        if (carbonModifiers & option)
+            keys.push_back(64);
+        if (carbonModifiers & shift)
+            keys.push_back(50);
+        keys.push_back(*x11::xKeycodeForMacKeyCode(std::uint16_t(keyCode)));
+        for (const unsigned key : keys)
+            m_keyboard.press(key);
+        std::for_each(keys.rbegin(), keys.rend(), [&](unsigned key) { m_keyboard.release(key); });
+    }
+    void holdElsewhere(std::uint32_t keyCode, std::uint32_t carbonModifiers) override
+    {
+        std::uint16_t modifiers = 0;
+        if (carbonModifiers & command)
+            modifiers |= x11::XModifier::control;
+        if (carbonModifiers & option)
+            modifiers |= x11::XModifier::alt;
+        if (carbonModifiers & shift)
+            modifiers |= x11::XModifier::shift;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_other)).data->root;
+        const auto cookie = xcb_grab_key_checked(m_other, 1, root, modifiers,
+            *x11::xKeycodeForMacKeyCode(std::uint16_t(keyCode)), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_generic_error_t *error = xcb_request_check(m_other, cookie);
+        EXPECT_EQ(error, nullptr);
+        std::free(error);
+    }
+
+private:
+    x11::X11HotKeyRegistrar m_registrar;
+    test::XTestKeyboard m_keyboard;
+    xcb_connection_t *m_other;
+};
+
+class HotKeyRegistrarContract : public ::testing::TestWithParam<test::ContractBackend<HotKeyRig>> {
+protected:
+    void SetUp() override
+    {
+        rig = GetParam().make();
+        handler = rig->registrar().installPressedHandler([this](Id id) { pressed.push_back(id); });
+        ASSERT_TRUE(handler);
+    }
+    void TearDown() override
+    {
+        for (const HotKeyRegistrar::Ref hotKey : registered)
+            rig->registrar().unregisterHotKey(hotKey);
+        rig->registrar().removePressedHandler(*handler);
+    }
+
+    int registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers, Id id)
+    {
+        HotKeyRegistrar::Ref hotKey = 0;
+        const int status = rig->registrar().registerHotKey(keyCode, carbonModifiers, id, &hotKey);
+        if (status == HotKeyRegistrar::statusOk)
+            registered.push_back(hotKey);
+        return status;
+    }
+
+    // Presses a marker combination after the others and waits for it: every earlier press has
+    // then been delivered or dropped.
+    std::vector<Id> pressesUpToMarker()
+    {
+        EXPECT_EQ(registerHotKey(keyJ, command | option | shift, second), HotKeyRegistrar::statusOk);
+        rig->press(keyJ, command | option | shift);
+        EXPECT_TRUE(test::processEventsUntil([&] { return !pressed.empty() && pressed.back() == second; }));
+        std::vector<Id> before = pressed;
+        if (!before.empty())
+            before.pop_back();
+        return before;
+    }
+
+    std::unique_ptr<HotKeyRig> rig;
+    std::optional<HotKeyRegistrar::Ref> handler;
+    std::vector<HotKeyRegistrar::Ref> registered;
+    std::vector<Id> pressed;
+};
+
+TEST_P(HotKeyRegistrarContract, ARegisteredCombinationReachesTheHandlerWithItsId)
+{
+    ASSERT_EQ(registerHotKey(keyV, command | option, first), HotKeyRegistrar::statusOk);
+    rig->press(keyV, command | option);
+    EXPECT_EQ(pressesUpToMarker(), std::vector<Id> {first});
+}
+
+TEST_P(HotKeyRegistrarContract, AnUnregisteredCombinationReachesNoHandler)
+{
+    ASSERT_EQ(registerHotKey(keyV, command | option, first), HotKeyRegistrar::statusOk);
+    rig->registrar().unregisterHotKey(registered.back());
+    registered.pop_back();
+    rig->press(keyV, command | option);
+    EXPECT_TRUE(pressesUpToMarker().empty());
+}
+
+TEST_P(HotKeyRegistrarContract, ARemovedHandlerIsNotCalled)
+{
+    int removedCalls = 0;
+    const auto removed = rig->registrar().installPressedHandler([&](Id) { ++removedCalls; });
+    ASSERT_TRUE(removed);
+    rig->registrar().removePressedHandler(*removed);
+    ASSERT_EQ(registerHotKey(keyV, command | option, first), HotKeyRegistrar::statusOk);
+    rig->press(keyV, command | option);
+    EXPECT_EQ(pressesUpToMarker(), std::vector<Id> {first});
+    EXPECT_EQ(removedCalls, 0);
+}
+
+TEST_P(HotKeyRegistrarContract, ACombinationRegisteredTwiceIsRefusedUntilReleased)
+{
+    ASSERT_EQ(registerHotKey(keyV, command | option, first), HotKeyRegistrar::statusOk);
+    EXPECT_EQ(registerHotKey(keyV, command | option, second), HotKeyRegistrar::statusHotKeyExists);
+    rig->registrar().unregisterHotKey(registered.back());
+    registered.pop_back();
+    EXPECT_EQ(registerHotKey(keyV, command | option, second), HotKeyRegistrar::statusOk);
+}
+
+TEST_P(HotKeyRegistrarContract, ACombinationHeldByAnotherApplicationIsRefused)
+{
+    rig->holdElsewhere(keyK, command | option | shift);
+    EXPECT_EQ(registerHotKey(keyK, command | option | shift, first), HotKeyRegistrar::statusHotKeyExists);
+    EXPECT_EQ(registerHotKey(keyK, command | option, first), HotKeyRegistrar::statusOk);
+}
+
+TEST_P(HotKeyRegistrarContract, AKeyCodeWithoutAKeyIsRefused)
+{
+    EXPECT_EQ(registerHotKey(200, command, first), HotKeyRegistrar::statusInvalidKey);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HotKeyRegistrarContract,
+    ::testing::Values(test::ContractBackend<HotKeyRig> {"Fake", [] { return std::make_unique<FakeHotKeyRig>(); }},
+        test::ContractBackend<HotKeyRig> {"X11", [] { return std::make_unique<X11HotKeyRig>(); }}),
+    test::backendName);
+
+} // namespace
+} // namespace korvalt::platform
