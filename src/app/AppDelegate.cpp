@@ -70,6 +70,7 @@ void AppDelegate::applicationDidFinishLaunching()
     autoCleanScheduler().start();
 
     m_updater->start();
+    cloudSync();
     m_telemetry->send(QStringLiteral("app_open"));
 
     auto interceptor
@@ -158,6 +159,7 @@ void AppDelegate::applicationWillTerminate()
     if (m_watcher && m_watcher->timer())
         m_watcher->timer()->invalidate();
     autoCleanScheduler().stop();
+    cloudSync().stopSync();
     m_store->saveNow();
 }
 
@@ -171,6 +173,19 @@ HotkeyCoordinator &AppDelegate::hotkeyCoordinator()
               });
     }
     return *m_hotkeyCoordinator;
+}
+
+CloudSyncCoordinator &AppDelegate::cloudSync()
+{
+    if (!m_cloudSync) {
+        m_cloudSync = std::make_unique<CloudSyncCoordinator>(*m_store,
+            CloudSyncCoordinator::Environment {.container = m_env.cloudContainer,
+                .environmentNames = m_env.environmentNames,
+                .scheduler = m_env.scheduler,
+                .localize = localized,
+                .syncInterval = m_env.cloudSyncInterval});
+    }
+    return *m_cloudSync;
 }
 
 AutoCleanScheduler &AppDelegate::autoCleanScheduler()

@@ -9,6 +9,7 @@
 #include "platform/Workspace.h"
 #include "settings/AppearanceSettings.h"
 #include "settings/SettingsHost.h"
+#include "sync/CloudSyncCoordinator.h"
 
 #include <QLoggingCategory>
 #include <QObject>
@@ -79,6 +80,9 @@ struct AppEnvironment {
     // What the panel's rows share with and the icons of file entries; none: nothing to share, no icons.
     platform::SharePicker *sharePicker = nullptr;
     platform::FileIcons *fileIcons = nullptr;
+    // The cloud container that sync downloads from; none: the cloud is off for this build.
+    platform::CloudContainer *cloudContainer = nullptr;
+    double cloudSyncInterval = CloudSyncCoordinator::defaultSyncInterval;
     Scheduler &scheduler = Scheduler::main();
     // The history file; the default location when none.
     std::optional<QString> historyPath = std::nullopt;
@@ -139,6 +143,7 @@ public:
     LockCoordinator &lockCoordinator();
     AutoCleanScheduler &autoCleanScheduler() override;
     SettingsViewModel &settingsViewModel();
+    CloudSyncCoordinator &cloudSync();
 
     Store &store() const { return *m_store; }
     UpdateCoordinator &updater() const { return *m_updater; }
@@ -198,6 +203,7 @@ private:
     std::unique_ptr<HotkeyCoordinator> m_hotkeyCoordinator;
     std::unique_ptr<AutoCleanScheduler> m_autoCleanScheduler;
     std::unique_ptr<SettingsViewModel> m_settingsViewModel;
+    std::unique_ptr<CloudSyncCoordinator> m_cloudSync;
     Shortcut m_shortcut;
     Shortcut m_cutShortcut;
     AutoCleanSettings m_autoCleanSettings;
