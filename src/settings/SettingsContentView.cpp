@@ -16,11 +16,13 @@
 #include "settings/SettingsViewModel.h"
 #include "settings/ShortcutRecorderView.h"
 #include "settings/ThemePicker.h"
+#include "sync/CloudSyncCoordinator.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QVBoxLayout>
 
 namespace korvalt {
@@ -64,6 +66,69 @@ QWidget *column(std::initializer_list<QWidget *> children, int spacing)
         layout->addWidget(child);
     return widget;
 }
+
+// What sync is doing, shown while it is switched on: an icon or a busy bar and a text of at most
+// two lines; nothing for the disabled state.
+class SyncStatusLine : public QWidget {
+public:
+    SyncStatusLine()
+        : m_icon(new QLabel)
+        , m_busy(new QProgressBar)
+        , m_text(text(QString(), Theme::smallFont(), Theme::secondaryTextColor()))
+    {
+        setObjectName(QStringLiteral("syncStatus"));
+        m_busy->setRange(0, 0);
+        m_busy->setTextVisible(false);
+        m_busy->setFixedSize(28, 6);
+        m_text->setObjectName(QStringLiteral("syncStatusText"));
+        m_text->setMaximumHeight(2 * QFontMetrics(Theme::smallFont()).lineSpacing());
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(4);
+        layout->addWidget(m_icon);
+        layout->addWidget(m_busy);
+        layout->addWidget(m_text, 1);
+    }
+
+    void display(const CloudSyncCoordinator::SyncState &state)
+    {
+        using Case = CloudSyncCoordinator::SyncState::Case;
+        const bool error = state.kind() == Case::error;
+        const bool busy = state.kind() == Case::checking || state.kind() == Case::syncing;
+        m_busy->setVisible(busy);
+        m_icon->setVisible(error || state.kind() == Case::idle);
+        if (m_icon->isVisibleTo(this)) {
+            m_icon->setPixmap(symbolPixmap(
+                error ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill"),
+                error ? Theme::dangerColor() : Theme::mutedAccentColor(), 10, devicePixelRatioF()));
+        }
+        QPalette palette = m_text->palette();
+        palette.setColor(QPalette::WindowText, error ? Theme::dangerColor() : Theme::secondaryTextColor());
+        m_text->setPalette(palette);
+        switch (state.kind()) {
+        case Case::idle:
+            m_text->setText(localized(QStringLiteral("sync.idle")));
+            break;
+        case Case::checking:
+            m_text->setText(localized(QStringLiteral("sync.checking")));
+            break;
+        case Case::syncing:
+            m_text->setText(localized(QStringLiteral("sync.syncing")));
+            break;
+        case Case::error:
+            m_text->setText(state.message());
+            break;
+        case Case::disabled:
+            m_text->clear();
+            break;
+        }
+    }
+
+private:
+    QLabel *m_icon;
+    QProgressBar *m_busy;
+    QLabel *m_text;
+};
 
 } // namespace
 
@@ -242,12 +307,21 @@ QWidget *SettingsContentView::privacySection()
 
 QWidget *SettingsContentView::syncSection()
 {
-    // Cloud sync is not available in this build: the switch shows the disabled state.
-    auto *enable = new FlatCheckbox(localized(QStringLiteral("sync.enable")), false);
+    CloudSyncCoordinator &sync = m_host.cloudSync();
+    auto *enable = new FlatCheckbox(localized(QStringLiteral("sync.enable")), sync.syncEnabled());
     enable->setObjectName(QStringLiteral("syncEnabled"));
-    enable->setEnabled(false);
     QLabel *hint = text(localized(QStringLiteral("sync.hint")), Theme::smallFont(), Theme::tertiaryTextColor());
-    return section("sync.title", column({enable, hint}, 8));
+    auto *status = new SyncStatusLine;
+    const auto refresh = [enable, status, &sync] {
+        enable->setOn(sync.syncEnabled());
+        status->setVisible(sync.syncEnabled());
+        status->display(sync.syncState());
+    };
+    refresh();
+    connect(enable, &FlatCheckbox::toggled, &sync, &CloudSyncCoordinator::setSyncEnabled);
+    connect(&sync, &CloudSyncCoordinator::syncEnabledChanged, status, refresh);
+    connect(&sync, &CloudSyncCoordinator::syncStateChanged, status, refresh);
+    return section("sync.title", column({enable, hint, status}, 8));
 }
 
 QWidget *SettingsContentView::autoCleanSection()
