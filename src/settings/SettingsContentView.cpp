@@ -1,4 +1,5 @@
 #include "settings/SettingsContentView.h"
+#include "settings/Labels.h"
 
 #include "app/LanguageManager.h"
 #include "app/Symbols.h"
@@ -31,24 +32,6 @@ namespace {
 constexpr Shortcut defaultPanelShortcut {9, CarbonModifier::command | CarbonModifier::option};
 constexpr Shortcut defaultCutShortcut {7, CarbonModifier::command};
 
-QLabel *text(const QString &content, const QFont &font, const QColor &color)
-{
-    auto *label = new QLabel(content);
-    label->setFont(font);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-QLabel *symbol(const QString &name, const QColor &color, int size)
-{
-    auto *label = new QLabel;
-    label->setPixmap(symbolPixmap(name, color, size, label->devicePixelRatioF()));
-    return label;
-}
-
 SettingsSection *section(const char *titleKey, QWidget *content)
 {
     auto *card = new SettingsSection(localized(QString::fromLatin1(titleKey)));
@@ -74,7 +57,7 @@ public:
     SyncStatusLine()
         : m_icon(new QLabel)
         , m_busy(new QProgressBar)
-        , m_text(text(QString(), Theme::smallFont(), Theme::secondaryTextColor()))
+        , m_text(themedText(QString(), Theme::smallFont(), Theme::secondaryTextColor()))
     {
         setObjectName(QStringLiteral("syncStatus"));
         m_busy->setRange(0, 0);
@@ -240,7 +223,7 @@ QWidget *SettingsContentView::cutSection()
         enable->setOn(model.globalCutEnabled());
         row->setVisible(model.globalCutEnabled());
     });
-    QLabel *permission = text(
+    QLabel *permission = themedText(
         localized(QStringLiteral("settings.globalCut.permission")), Theme::smallFont(), Theme::tertiaryTextColor());
     return section("settings.shortcut.cut", column({enable, row, permission}, 12));
 }
@@ -253,10 +236,11 @@ QWidget *SettingsContentView::accessibilityRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     const bool granted = m_accessibilityGranted;
-    layout->addWidget(symbol(granted ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
-        granted ? Theme::mutedAccentColor() : Theme::dangerColor(), 14));
-    layout->addWidget(text(localized(granted ? QStringLiteral("permission.accessibility.granted")
-                                             : QStringLiteral("permission.accessibility.notGranted")),
+    layout->addWidget(
+        symbolLabel(granted ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
+            granted ? Theme::mutedAccentColor() : Theme::dangerColor(), 14));
+    layout->addWidget(themedText(localized(granted ? QStringLiteral("permission.accessibility.granted")
+                                                   : QStringLiteral("permission.accessibility.notGranted")),
                           Theme::captionFont(), Theme::secondaryTextColor()),
         1);
     if (!granted) {
@@ -285,8 +269,8 @@ void SettingsContentView::refreshAccessibility()
 QWidget *SettingsContentView::permissionsSection()
 {
     m_accessibilityRow = accessibilityRow();
-    QLabel *hint = text(localized(QStringLiteral("permission.inputMonitoring.settingsHint")), Theme::captionFont(),
-        Theme::secondaryTextColor());
+    QLabel *hint = themedText(localized(QStringLiteral("permission.inputMonitoring.settingsHint")),
+        Theme::captionFont(), Theme::secondaryTextColor());
     QWidget *inputMonitoring = column({hint}, 4);
     // The desktop's keyboard settings stand in for the permission screen, where it has them.
     if (m_host.hasKeyboardSettings()) {
@@ -310,7 +294,7 @@ QWidget *SettingsContentView::syncSection()
     CloudSyncCoordinator &sync = m_host.cloudSync();
     auto *enable = new FlatCheckbox(localized(QStringLiteral("sync.enable")), sync.syncEnabled());
     enable->setObjectName(QStringLiteral("syncEnabled"));
-    QLabel *hint = text(localized(QStringLiteral("sync.hint")), Theme::smallFont(), Theme::tertiaryTextColor());
+    QLabel *hint = themedText(localized(QStringLiteral("sync.hint")), Theme::smallFont(), Theme::tertiaryTextColor());
     auto *status = new SyncStatusLine;
     const auto refresh = [enable, status, &sync] {
         enable->setOn(sync.syncEnabled());
@@ -362,7 +346,7 @@ QWidget *SettingsContentView::aboutSection()
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    QLabel *version = text(localized(QStringLiteral("app.name")) + QLatin1Char(' ') + appVersionString(),
+    QLabel *version = themedText(localized(QStringLiteral("app.name")) + QLatin1Char(' ') + appVersionString(),
         Theme::captionFont(), Theme::secondaryTextColor());
     version->setObjectName(QStringLiteral("version"));
     layout->addWidget(version);
