@@ -12,6 +12,7 @@
 #include "panel/HistoryFilterModel.h"
 #include "panel/HistoryListModel.h"
 #include "panel/HistoryRowsView.h"
+#include "panel/ThumbnailLoader.h"
 #include "panel/ToastPresenter.h"
 #include "panel/ToastView.h"
 
@@ -30,50 +31,6 @@ namespace korvalt {
 namespace {
 
 constexpr int emptySymbolSize = 40;
-
-// A plain stand-in for the entry row: the entry's first line on a card.
-class PlainEntryRow : public QWidget {
-public:
-    PlainEntryRow(const ClipboardItem &item, bool selected, QWidget *parent)
-        : QWidget(parent)
-        , m_selected(selected)
-    {
-        const QString text = item.locked ? QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022")
-                                         : item.text().value_or(localized(QStringLiteral("category.image")));
-        m_line = text.left(300).section(QLatin1Char('\n'), 0, 0).trimmed();
-    }
-
-    void setSelected(bool selected)
-    {
-        if (m_selected == selected)
-            return;
-        m_selected = selected;
-        update();
-    }
-
-    QSize sizeHint() const override { return {200, 44}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const double line = m_selected ? 1.5 : 1;
-        QPainterPath card;
-        card.addRoundedRect(QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2), 8, 8);
-        painter.fillPath(card, m_selected ? Theme::selectedFillColor() : Theme::cardFillColor());
-        painter.strokePath(card, QPen(m_selected ? Theme::accentColor() : Theme::cardBorderColor(), line));
-        painter.setFont(Theme::bodyFont());
-        painter.setPen(Theme::primaryTextColor());
-        const QRect textRect = rect().adjusted(12, 0, -12, 0);
-        painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-            painter.fontMetrics().elidedText(m_line, Qt::ElideRight, textRect.width()));
-    }
-
-private:
-    QString m_line;
-    bool m_selected;
-};
 
 QLabel *makeLabel(const QFont &font, const QColor &color)
 {
@@ -103,7 +60,12 @@ ClipboardListView::ClipboardListView(ListEnvironment environment, ListCallbacks 
     , m_rows(new HistoryRowsView(*m_filtered,
           {[this](
                const ClipboardItem &item, bool selected, QWidget *parent) { return makeRow(item, selected, parent); },
-              [](QWidget *row, bool selected) { static_cast<PlainEntryRow *>(row)->setSelected(selected); }}))
+              [](QWidget *row, bool selected) { static_cast<ClipboardCard *>(row)->setSelected(selected); },
+              [this](QWidget *row, const ClipboardItem &item) {
+                  auto *card = static_cast<ClipboardCard *>(row);
+                  card->setItem(item);
+                  card->setCallbacks(rowCallbacks(item));
+              }}))
     , m_empty(makeEmptyState())
     , m_toastView(new ToastView(this))
 {
@@ -167,7 +129,32 @@ QWidget *ClipboardListView::makeEmptyState()
 
 QWidget *ClipboardListView::makeRow(const ClipboardItem &item, bool selected, QWidget *parent)
 {
-    return new PlainEntryRow(item, selected, parent);
+    const ClipboardCard::Services services {
+        &m_env.scheduler, m_env.sharePicker, m_env.fileIcons, &ThumbnailLoader::shared()};
+    auto *card = new ClipboardCard(item, selected, rowCallbacks(item), services, parent);
+    card->setExpanded(m_expanded.contains(item.id));
+    connect(card, &ClipboardCard::expandedChanged, this, [this, id = item.id](bool expanded) {
+        if (expanded)
+            m_expanded.insert(id);
+        else
+            m_expanded.remove(id);
+    });
+    return card;
+}
+
+ClipboardCard::Callbacks ClipboardListView::rowCallbacks(const ClipboardItem &item)
+{
+    // Each callback works on the entry as the row was given it.
+    ClipboardCard::Callbacks callbacks;
+    callbacks.onPaste = [this, item] { m_actions->pasteWithAuth(item); };
+    callbacks.onCopy = [this, item] { m_actions->copyWithAuth(item); };
+    callbacks.onDelete = [this, item] { m_actions->requestDeletion(item); };
+    callbacks.onPin = [this, item] { m_env.store.togglePin(item); };
+    callbacks.onLock = [this, item] { m_actions->toggleLockWithAuth(item); };
+    callbacks.onShareItems = [item] { return ClipboardListActions::shareItems(item); };
+    callbacks.onTransform
+        = [this](TextTransform transform, const QString &text) { m_actions->applyTransform(transform, text); };
+    return callbacks;
 }
 
 QString ClipboardListView::emptyTitle() const

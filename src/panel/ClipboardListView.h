@@ -1,7 +1,10 @@
 #pragma once
 
+#include "panel/ClipboardCard.h"
 #include "panel/ClipboardListActions.h"
 
+#include <QSet>
+#include <QUuid>
 #include <QWidget>
 
 #include <memory>
@@ -19,11 +22,19 @@ class HistoryRowsView;
 class ToastPresenter;
 class ToastView;
 
+namespace platform {
+class FileIcons;
+class SharePicker;
+} // namespace platform
+
 // What the history list works with besides its callbacks. Every reference outlives the list.
 struct ListEnvironment {
     Store &store;
     platform::Pasteboard &pasteboard;
     Scheduler &scheduler;
+    // None: rows offer nothing to share and draw no file icons.
+    platform::SharePicker *sharePicker = nullptr;
+    platform::FileIcons *fileIcons = nullptr;
 };
 
 // The clipboard screen: the toolbar, and below it the rows of the entries on view or the empty
@@ -53,11 +64,15 @@ protected:
 private:
     QWidget *makeEmptyState();
     QWidget *makeRow(const ClipboardItem &item, bool selected, QWidget *parent);
+    ClipboardCard::Callbacks rowCallbacks(const ClipboardItem &item);
     void observeNotifications();
     void showDeletionAlert();
     void showRowsOrEmptyState();
 
     ListEnvironment m_env;
+    // Row view state belongs to the entry's id and outlives the row's widget. Rows are built
+    // while the members below are initialised.
+    QSet<QUuid> m_expanded;
     std::unique_ptr<HistoryListModel> m_model;
     std::unique_ptr<HistoryFilterModel> m_filtered;
     ClipboardListState *m_state;

@@ -60,9 +60,9 @@ HistoryRowsView::HistoryRowsView(HistoryFilterModel &model, RowDelegate delegate
     connect(&model, &QAbstractItemModel::modelReset, this, &HistoryRowsView::syncRows);
     connect(&model, &QAbstractItemModel::layoutChanged, this, &HistoryRowsView::syncRows);
     connect(&model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &first, const QModelIndex &last) {
-        // A changed entry gets a fresh row; its neighbours stay as they are.
+        // A changed entry is shown again in its own row; its neighbours stay as they are.
         for (int row = first.row(); row <= last.row() && row < m_model.rowCount(); ++row)
-            m_stale.insert(m_model.itemAt(row).id);
+            m_changed.insert(m_model.itemAt(row).id);
         syncRows();
     });
     syncRows();
@@ -79,15 +79,17 @@ void HistoryRowsView::syncRows()
     for (int index = 0; index < count; ++index) {
         const QUuid id = m_model.itemAt(index).id;
         Row row = previous.take(id);
-        if (row.id.isNull())
+        if (row.id.isNull()) {
             row = Row {id, nullptr, 0, estimatedRowHeight};
-        else if (m_stale.contains(id))
-            dropRow(row);
+        } else if (row.widget && m_changed.contains(id)) {
+            m_delegate.update(row.widget, m_model.itemAt(index));
+            row.height = measure(row.widget);
+        }
         rows.push_back(row);
     }
     for (Row &gone : previous)
         dropRow(gone);
-    m_stale.clear();
+    m_changed.clear();
     m_rows = std::move(rows);
     // Rows that moved may have moved onto or off the selected index.
     for (int index = 0; index < rowCount(); ++index) {

@@ -24,6 +24,8 @@ public:
     struct RowDelegate {
         std::function<QWidget *(const ClipboardItem &item, bool selected, QWidget *parent)> make;
         std::function<void(QWidget *row, bool selected)> setSelected;
+        // Shows a changed entry in its row.
+        std::function<void(QWidget *row, const ClipboardItem &item)> update;
     };
     static constexpr int spacing = 4;
     static constexpr int horizontalInset = 16;
@@ -72,7 +74,7 @@ private:
     HistoryFilterModel &m_model;
     RowDelegate m_delegate;
     std::vector<Row> m_rows;
-    QSet<QUuid> m_stale;
+    QSet<QUuid> m_changed;
     int m_selectedIndex = 0;
     int m_contentHeight = 0;
     int m_scrollTarget = 0;

@@ -6,6 +6,7 @@
 
 #include "support/EventLoop.h"
 #include "support/ExternalClipboard.h"
+#include "support/SealedHistory.h"
 #include "support/XTestKeyboard.h"
 
 #include <QBuffer>
@@ -77,7 +78,7 @@ protected:
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         app.setProcessEnvironment(environment);
         app.setProcessChannelMode(QProcess::SeparateChannels);
-        // The welcome window would take the focus; this run is about the panel.
+        // The onboarding window would take the focus; this run is about the panel.
         QSettings config(home.filePath(QStringLiteral("config/Korvalt/Korvalt.conf")), QSettings::IniFormat);
         config.setValue(QStringLiteral("onboarding.completed"), true);
     }
@@ -112,6 +113,11 @@ protected:
         const QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
         QProcessEnvironment environment = app.processEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), display);
+        // Ended by exit() without Qt's teardown, the program still holds what the toolkit's
+        // libraries keep for the process; under the leak checker that is no leak of its own.
+        const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+            sanitizer + (sanitizer.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
         app.setProcessEnvironment(environment);
         environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), display);
@@ -275,21 +281,7 @@ protected:
 
     QStringList textsInHistory()
     {
-        QFile file(home.filePath(QStringLiteral("data/Korvalt/history.json")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QByteArray bytes = file.readAll();
-        if (!bytes.startsWith(Store::fileMagic))
-            return {};
-        platform::SecretServiceKeychain keychain;
-        EncryptionManager::shared().setKeychain(&keychain);
-        const std::optional<QByteArray> json = EncryptionManager::shared().decrypt(bytes.mid(Store::fileMagic.size()));
-        EncryptionManager::shared().setKeychain(nullptr);
-        QStringList texts;
-        const QJsonArray entries = QJsonDocument::fromJson(json.value_or(QByteArray())).array();
-        for (const QJsonValue entry : entries)
-            texts << entry.toObject().value(QStringLiteral("text")).toString();
-        return texts;
+        return test::textsInSealedHistory(home.filePath(QStringLiteral("data/Korvalt/history.json")));
     }
 
     QTemporaryDir home;
@@ -390,7 +382,7 @@ TEST_F(KorvaltEndToEndTest, CopiedTextReachesTheSealedHistoryWhenTheXServerGoesA
 
     ASSERT_TRUE(app.waitForFinished(20000));
     stderrText += app.readAllStandardError();
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << stderrText.constData();
     EXPECT_TRUE(stderrText.contains("running the termination sequence")) << stderrText.constData();
     EXPECT_TRUE(textsInHistory().contains(QString::fromUtf8(copied))) << stderrText.constData();
 }
