@@ -1,7 +1,6 @@
 #include "app/AppDelegate.h"
 
 #include "app/LanguageManager.h"
-#include "app/PlainHistoryModel.h"
 #include "app/StatusBarController.h"
 #include "app/TelemetryReporter.h"
 #include "app/ThemeManager.h"
@@ -14,12 +13,14 @@
 #include "history/Store.h"
 #include "integration/PasteRoutine.h"
 #include "integration/PasteboardWatcher.h"
+#include "panel/RootContainerView.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/DesktopSettings.h"
+#include "settings/OnboardingWindowController.h"
+#include "settings/SettingsContentView.h"
 #include "settings/SettingsViewModel.h"
 
 #include <QCoreApplication>
-#include <QListView>
 #include <QPointer>
 #include <QSettings>
 
@@ -69,6 +70,7 @@ void AppDelegate::applicationDidFinishLaunching()
     autoCleanScheduler().start();
 
     m_updater->start();
+    cloudSync();
     m_telemetry->send(QStringLiteral("app_open"));
 
     auto interceptor
@@ -107,13 +109,25 @@ void AppDelegate::createStatusBar()
 
 QWidget *AppDelegate::makePanelContent()
 {
-    QListView *list = makePlainHistoryList(m_store.get());
-    // Return or a double click pastes the entry into the application the panel was opened over.
-    connect(list, &QListView::activated, this, [this](const QModelIndex &index) {
-        if (index.row() < m_store->items().size())
-            paste(m_store->items().at(index.row()));
-    });
-    return list;
+    PanelHost host;
+    host.paste = [self = QPointer(this)](const ClipboardItem &item) {
+        if (self)
+            self->paste(item);
+    };
+    host.requestUnlock = [self = QPointer(this)](
+                             const ClipboardItem &item, const QString &reason, AuthenticationManager::Completion done) {
+        if (self)
+            self->lockCoordinator().requestUnlock(item, reason, std::move(done));
+    };
+    host.keepUnlocked = [self = QPointer(this)](const ClipboardItem &item) {
+        if (self)
+            self->lockCoordinator().makeUnlockLasting(item.id);
+    };
+    host.makeSettingsScreen = [self = QPointer(this)]() -> QWidget * {
+        return self ? new SettingsContentView(self->settingsViewModel()) : nullptr;
+    };
+    return new RootContainerView(
+        {*m_store, m_env.pasteboard, m_env.scheduler, m_env.sharePicker, m_env.fileIcons}, std::move(host));
 }
 
 LockCoordinator &AppDelegate::lockCoordinator()
@@ -145,6 +159,7 @@ void AppDelegate::applicationWillTerminate()
     if (m_watcher && m_watcher->timer())
         m_watcher->timer()->invalidate();
     autoCleanScheduler().stop();
+    cloudSync().stopSync();
     m_store->saveNow();
 }
 
@@ -158,6 +173,19 @@ HotkeyCoordinator &AppDelegate::hotkeyCoordinator()
               });
     }
     return *m_hotkeyCoordinator;
+}
+
+CloudSyncCoordinator &AppDelegate::cloudSync()
+{
+    if (!m_cloudSync) {
+        m_cloudSync = std::make_unique<CloudSyncCoordinator>(*m_store,
+            CloudSyncCoordinator::Environment {.container = m_env.cloudContainer,
+                .environmentNames = m_env.environmentNames,
+                .scheduler = m_env.scheduler,
+                .localize = localized,
+                .syncInterval = m_env.cloudSyncInterval});
+    }
+    return *m_cloudSync;
 }
 
 AutoCleanScheduler &AppDelegate::autoCleanScheduler()
@@ -325,15 +353,11 @@ void AppDelegate::showInputMonitoringAlert()
 void AppDelegate::showOnboarding()
 {
     if (!m_onboardingController) {
-        if (!m_env.makeOnboarding)
-            return;
-        // The window ends itself from one of its own handlers: it goes once control is back in the loop.
-        m_onboardingController = m_env.makeOnboarding([self = QPointer(this)] {
+        // The window ends itself from one of its own handlers; it goes once control is back in the loop.
+        m_onboardingController = OnboardingWindowController::make(*this, [self = QPointer(this)] {
             if (self && self->m_onboardingController)
                 self->m_onboardingController.release()->deleteLater();
         });
-        if (!m_onboardingController)
-            return;
     }
     m_onboardingController->show();
     m_onboardingController->raise();
@@ -343,9 +367,13 @@ void AppDelegate::showOnboarding()
 std::optional<Shortcut> AppDelegate::loadShortcut(const QString &key)
 {
     const QVariant stored = QSettings().value(key);
-    if (stored.typeId() != QMetaType::QByteArray)
-        return std::nullopt;
-    return Shortcut::fromJsonData(stored.toByteArray());
+    std::optional<Shortcut> shortcut;
+    if (stored.typeId() == QMetaType::QByteArray)
+        shortcut = Shortcut::fromJsonData(stored.toByteArray());
+    // The default stands in until a new shortcut is stored; the broken value is not written back.
+    if (stored.isValid() && !shortcut)
+        qCWarning(lcAppDelegate, "Ignoring the unreadable %s; using the default", qUtf8Printable(key));
+    return shortcut;
 }
 
 void AppDelegate::saveShortcut(const std::optional<Shortcut> &shortcut, const QString &key)

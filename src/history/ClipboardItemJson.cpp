@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include <QStringEncoder>
 #include <QtEndian>
@@ -20,6 +23,9 @@ constexpr qint64 referenceDateMSecs = 978307200000;
 constexpr double maximumDateSeconds = 1e13;
 // Unknown members are skipped; their nesting is bounded so hostile input cannot exhaust the stack.
 constexpr int maximumSkipDepth = 256;
+// Byte values at least this long (images, mostly) are decoded after the parse, several at once.
+constexpr qsizetype parallelDecodeSize = qsizetype(256) * 1024;
+constexpr unsigned maximumDecodeThreads = 4;
 
 constexpr char base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char hexDigits[] = "0123456789ABCDEF";
@@ -347,6 +353,7 @@ public:
 
     DecodedItems items()
     {
+        m_deferLargeBytes = true;
         QList<ClipboardItem> items;
         skipSpace();
         if (!consume('['))
@@ -368,6 +375,8 @@ public:
         }
         if (!atEnd())
             return failed(fail("unexpected data after the array"));
+        if (!decodeDeferred(items))
+            return failed(false);
         return {std::move(items), {}};
     }
 
@@ -385,7 +394,46 @@ private:
     static constexpr std::array<const char *, requiredCount> requiredNames
         = {"id", "date", "kind", "pinned", "locked", "isEncrypted"};
 
+    using BytesField = std::optional<QByteArray> ClipboardItem::*;
+
+    // A large Base64 value seen during the parse and decoded once the whole array has parsed.
+    struct DeferredBytes {
+        qsizetype entry;
+        BytesField field;
+        const char *key;
+        QByteArrayView raw;
+        const char *end; // where the parse stood, for the error
+        std::optional<QByteArray> decoded;
+    };
+
     DecodedItems failed(bool) { return {std::nullopt, m_error}; }
+
+    // Decoding dominates a large history's load, and each value is independent of the others.
+    bool decodeDeferred(QList<ClipboardItem> &items)
+    {
+        std::atomic<std::size_t> next = 0;
+        const auto work = [&] {
+            for (std::size_t job = next++; job < m_deferred.size(); job = next++)
+                m_deferred[job].decoded = decodeBase64(m_deferred[job].raw);
+        };
+        const unsigned helpers
+            = std::min<std::size_t>({m_deferred.size(), maximumDecodeThreads, std::thread::hardware_concurrency()});
+        std::vector<std::thread> threads;
+        for (unsigned i = 1; i < helpers; ++i)
+            threads.emplace_back(work);
+        work();
+        for (std::thread &thread : threads)
+            thread.join();
+        for (DeferredBytes &job : m_deferred) {
+            if (!job.decoded) {
+                m_entry = job.entry;
+                m_p = job.end;
+                return fail(QStringLiteral("\"%1\" is not valid Base64").arg(QLatin1String(job.key)));
+            }
+            items[job.entry].*job.field = std::move(job.decoded);
+        }
+        return true;
+    }
 
     bool fail(const QString &message)
     {
@@ -685,8 +733,9 @@ private:
         return true;
     }
 
-    bool bytesMember(const char *key, std::optional<QByteArray> &field)
+    bool bytesMember(const char *key, ClipboardItem &item, BytesField member)
     {
+        std::optional<QByteArray> &field = item.*member;
         if (isNull()) {
             field.reset();
             return true;
@@ -696,6 +745,11 @@ private:
         QByteArrayView raw;
         if (!expectString(key, token) || !rawBytes(token, storage, raw))
             return false;
+        if (m_deferLargeBytes && !token.escaped && raw.size() >= parallelDecodeSize) {
+            field = QByteArray();
+            m_deferred.push_back({m_entry, member, key, raw, m_p, std::nullopt});
+            return true;
+        }
         field = decodeBase64(raw);
         return field || fail(QStringLiteral("\"%1\" is not valid Base64").arg(QLatin1String(key)));
     }
@@ -751,13 +805,13 @@ private:
             if (value && !item._fileURL)
                 return fail("\"fileURL\" is not a URL");
         } else if (key == "imageData") {
-            return bytesMember("imageData", item._imageData);
+            return bytesMember("imageData", item, &ClipboardItem::_imageData);
         } else if (key == "encryptedText") {
-            return bytesMember("encryptedText", item.encryptedText);
+            return bytesMember("encryptedText", item, &ClipboardItem::encryptedText);
         } else if (key == "encryptedImageData") {
-            return bytesMember("encryptedImageData", item.encryptedImageData);
+            return bytesMember("encryptedImageData", item, &ClipboardItem::encryptedImageData);
         } else if (key == "encryptedFileURL") {
-            return bytesMember("encryptedFileURL", item.encryptedFileURL);
+            return bytesMember("encryptedFileURL", item, &ClipboardItem::encryptedFileURL);
         } else {
             return skipValue(0);
         }
@@ -806,6 +860,8 @@ private:
     const char *m_end;
     qsizetype m_entry = -1;
     QString m_error;
+    bool m_deferLargeBytes = false;
+    std::vector<DeferredBytes> m_deferred;
 };
 
 } // namespace

@@ -102,6 +102,12 @@ std::optional<QByteArrayView> EncryptionManager::decryptInPlace(std::span<char> 
         [&](const QByteArray &key) { return platform::aesGcmOpenInPlace(key, sealed); });
 }
 
+void EncryptionManager::prepareKeychain()
+{
+    if (m_keychain)
+        m_keychain->prepare();
+}
+
 std::optional<QByteArray> EncryptionManager::getOrCreateKey()
 {
     auto [key, status] = loadKeyFromKeychain();

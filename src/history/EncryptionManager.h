@@ -43,6 +43,9 @@ public:
     // plaintext is the view into `sealed` it gives. After a failure those bytes are not to be used.
     std::optional<QByteArrayView> decryptInPlace(std::span<char> sealed, Failure *failure = nullptr);
 
+    // Opens the keyring's connection ahead of the first use, so that it can overlap other work.
+    void prepareKeychain();
+
     std::optional<QByteArray> getOrCreateKey();
     std::pair<std::optional<QByteArray>, std::int32_t> loadKeyFromKeychain();
     bool saveKeyToKeychain(const QByteArray &key);

@@ -50,6 +50,14 @@ template<typename Call> std::int32_t GuardedKeychain::guarded(const Call &call)
     return call();
 }
 
+std::int32_t GuardedKeychain::prepare()
+{
+    const std::int32_t status = guarded([&] { return m_keychain.prepare(); });
+    if (status == ioError)
+        startProbe([this] { return m_keychain.prepare(); });
+    return status;
+}
+
 platform::Keychain::CopyResult GuardedKeychain::copyMatching(const QString &service, const QString &account)
 {
     CopyResult result {ioError, std::nullopt};
@@ -58,7 +66,7 @@ platform::Keychain::CopyResult GuardedKeychain::copyMatching(const QString &serv
         return result.status;
     });
     if (result.status == ioError)
-        startProbe(service, account);
+        startProbeOfLookup(service, account);
     return result;
 }
 
@@ -66,7 +74,7 @@ std::int32_t GuardedKeychain::deleteItem(const QString &service, const QString &
 {
     const std::int32_t status = guarded([&] { return m_keychain.deleteItem(service, account); });
     if (status == ioError)
-        startProbe(service, account);
+        startProbeOfLookup(service, account);
     return status;
 }
 
@@ -74,24 +82,28 @@ std::int32_t GuardedKeychain::add(const QString &service, const QString &account
 {
     const std::int32_t status = guarded([&] { return m_keychain.add(service, account, data); });
     if (status == ioError)
-        startProbe(service, account);
+        startProbeOfLookup(service, account);
     return status;
 }
 
-void GuardedKeychain::startProbe(const QString &service, const QString &account)
+void GuardedKeychain::startProbeOfLookup(const QString &service, const QString &account)
+{
+    startProbe([this, service, account] { return m_keychain.copyMatching(service, account).status; });
+}
+
+void GuardedKeychain::startProbe(std::function<std::int32_t()> ask)
 {
     if (!m_answering.exchange(false))
         return;
     qCCritical(lcEncryption, "The keyring did not answer; the key counts as unavailable until it does");
     if (m_probe.joinable())
         m_probe.join(); // the last probe ended when the keyring answered
-    m_probe
-        = std::thread([this, service, account, due = m_clock->now() + probeInterval] { probe(service, account, due); });
+    m_probe = std::thread([this, ask = std::move(ask), due = m_clock->now() + probeInterval] { probe(ask, due); });
 }
 
 // Probes are due at fixed intervals from the time-out; one that overran its slot waits a whole
 // interval before the next.
-void GuardedKeychain::probe(const QString &service, const QString &account, SaveClock::TimePoint due)
+void GuardedKeychain::probe(const std::function<std::int32_t()> &ask, SaveClock::TimePoint due)
 {
     std::unique_lock wait(m_probeMutex);
     while (!m_stopping) {
@@ -103,7 +115,7 @@ void GuardedKeychain::probe(const QString &service, const QString &account, Save
         bool answered = false;
         {
             std::lock_guard call(m_callMutex);
-            answered = m_keychain.copyMatching(service, account).status != ioError;
+            answered = ask() != ioError;
         }
         wait.lock();
         if (answered)

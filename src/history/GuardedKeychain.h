@@ -29,6 +29,7 @@ public:
     GuardedKeychain(const GuardedKeychain &) = delete;
     GuardedKeychain &operator=(const GuardedKeychain &) = delete;
 
+    std::int32_t prepare() override;
     CopyResult copyMatching(const QString &service, const QString &account) override;
     std::int32_t deleteItem(const QString &service, const QString &account) override;
     std::int32_t add(const QString &service, const QString &account, const QByteArray &data) override;
@@ -40,8 +41,10 @@ public:
 private:
     struct Shared;
     template<typename Call> std::int32_t guarded(const Call &call);
-    void startProbe(const QString &service, const QString &account);
-    void probe(const QString &service, const QString &account, SaveClock::TimePoint due);
+    // After a call that got no answer: asks the keyring the same way until it answers.
+    void startProbe(std::function<std::int32_t()> ask);
+    void probe(const std::function<std::int32_t()> &ask, SaveClock::TimePoint due);
+    void startProbeOfLookup(const QString &service, const QString &account);
 
     platform::Keychain &m_keychain;
     const std::shared_ptr<SaveClock> m_clock;

@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <future>
 #include <span>
 
 namespace korvalt {
@@ -65,8 +66,14 @@ std::optional<QList<ClipboardItem>> Store::readFile()
         return std::nullopt;
     }
     // Read once into a buffer of the file's size and opened in it: a large history is never copied.
+    // The keyring's connection is opened meanwhile: at launch both take a while.
     QByteArray contents(file.size(), Qt::Uninitialized);
-    contents.truncate(std::max<qint64>(file.read(contents.data(), contents.size()), 0));
+    if (!contents.isEmpty()) {
+        std::future<qint64> reading
+            = std::async(std::launch::async, [&] { return file.read(contents.data(), contents.size()); });
+        EncryptionManager::shared().prepareKeychain();
+        contents.truncate(std::max<qint64>(reading.get(), 0));
+    }
     if (contents.isEmpty())
         return std::nullopt;
     QByteArrayView json = contents;
@@ -96,6 +103,8 @@ std::optional<QList<ClipboardItem>> Store::readFile()
         m_preserveUnreadable->store(true);
         return std::nullopt;
     }
+    // Unmapping a large buffer takes a while too; the save queue does it.
+    m_saveQueue.asyncAfter({}, [dropped = std::move(contents)] {});
     return std::move(decoded.items);
 }
 

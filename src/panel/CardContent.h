@@ -53,7 +53,7 @@ struct Content {
 };
 // Texts longer than this are cut before layout, so a huge entry never blocks the panel; the cut
 // text ends in an ellipsis.
-inline constexpr qsizetype expandedTextLimit = 20'000;
+inline constexpr qsizetype expandedTextLimit = 4'000;
 // Enough for two collapsed lines of the widest panel.
 inline constexpr qsizetype collapsedTextLimit = 600;
 

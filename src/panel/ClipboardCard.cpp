@@ -131,6 +131,14 @@ public:
     QSize sizeHint() const override { return {120, heightForWidth(120)}; }
     QSize minimumSizeHint() const override { return {40, metadataHeight()}; }
 
+    // The content changed: lay it out again at the next measure or paint.
+    void invalidate()
+    {
+        m_linesWidth = -1;
+        updateGeometry();
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -144,10 +152,15 @@ protected:
 private:
     const card::Content &content() const { return m_card.m_content; }
 
-    QStringList lines(int width) const
+    // Layouts ask for the height more than once per width; a long expanded text is laid out once.
+    const QStringList &lines(int width) const
     {
-        const card::Content &c = content();
-        return card::layoutLines(c.text, contentFont(c.kind), width, c.maximumLines, c.elide);
+        if (width != m_linesWidth) {
+            const card::Content &c = content();
+            m_lines = card::layoutLines(c.text, contentFont(c.kind), width, c.maximumLines, c.elide);
+            m_linesWidth = width;
+        }
+        return m_lines;
     }
 
     int contentHeight(int width) const
@@ -185,7 +198,7 @@ private:
         painter.setFont(font);
         painter.setPen(contentColor(c.kind));
         int y = 0;
-        const QStringList shown = lines(width);
+        const QStringList &shown = lines(width);
         for (const QString &line : shown) {
             painter.drawText(QPoint(0, y + metrics.ascent()), line);
             y += metrics.lineSpacing();
@@ -212,6 +225,8 @@ private:
     }
 
     ClipboardCard &m_card;
+    mutable int m_linesWidth = -1;
+    mutable QStringList m_lines;
 };
 
 ClipboardCard::ClipboardCard(
@@ -329,11 +344,10 @@ void ClipboardCard::rebuild()
     m_layout->setContentsMargins(horizontalInset, inset, horizontalInset, inset);
     showPreview();
     updateButtons();
-    m_text->updateGeometry();
+    static_cast<CardTextColumn *>(m_text)->invalidate();
     updateGeometry();
     update();
     m_preview->update();
-    m_text->update();
 }
 
 void ClipboardCard::showPreview()

@@ -34,14 +34,19 @@ bool matchesQuery(const ClipboardItem &item, const QString &query)
     return fileURL && containsIgnoringCase(fileURL->fileName(), query);
 }
 
+bool isShown(const ClipboardItem &item, ClipboardItem::Kind category, const QString &query)
+{
+    if (category != ClipboardItem::Kind::all && item.kind != category)
+        return false;
+    return matchesQuery(item, query);
+}
+
 QList<ClipboardItem> filteredItems(
     const QList<ClipboardItem> &items, ClipboardItem::Kind category, const QString &query)
 {
     QList<ClipboardItem> result;
     for (const ClipboardItem &item : items) {
-        if (category != ClipboardItem::Kind::all && item.kind != category)
-            continue;
-        if (matchesQuery(item, query))
+        if (isShown(item, category, query))
             result.append(item);
     }
     return result;

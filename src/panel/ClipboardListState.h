@@ -18,6 +18,8 @@ class Store;
 // typed); otherwise the entry's text, or the name of its file, contains the query ignoring case.
 // A locked entry is searched by its opened content.
 bool matchesQuery(const ClipboardItem &item, const QString &query);
+// Whether the entry is on view: of the chosen kind (any for `all`) and matching the query.
+bool isShown(const ClipboardItem &item, ClipboardItem::Kind category, const QString &query);
 // The entries on view, in the store's order: of the chosen kind (any for `all`) and matching.
 QList<ClipboardItem> filteredItems(
     const QList<ClipboardItem> &items, ClipboardItem::Kind category, const QString &query);

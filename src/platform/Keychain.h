@@ -33,6 +33,10 @@ public:
 
     virtual ~Keychain() = default;
 
+    // Opens what the first call needs (a connection, a session), so that a caller can do that
+    // while other work goes on. The status of that opening: success when nothing is needed.
+    virtual std::int32_t prepare() { return KeychainStatus::success; }
+
     virtual CopyResult copyMatching(const QString &service, const QString &account) = 0;
     virtual std::int32_t deleteItem(const QString &service, const QString &account) = 0;
     virtual std::int32_t add(const QString &service, const QString &account, const QByteArray &data) = 0;

@@ -165,6 +165,14 @@ QByteArray entryWith(const char *members)
     return "[" + valid + "," + head("text") + "," + members + "}]";
 }
 
+// An image value long enough to be decoded after the parse, with `flaw` written at `at` (no flaw: "").
+QByteArray largeImageEntry(const char *flaw = "", qsizetype at = 0)
+{
+    QByteArray base64 = QByteArray(300001, 'x').toBase64(); // ends in "=="
+    base64.replace(at, qsizetype(std::strlen(flaw)), flaw);
+    return entryWith(QByteArray(R"("isEncrypted":false,"imageData":")" + base64 + '"').constData());
+}
+
 QByteArray deepNesting(int depth)
 {
     return "[" + head("text") + R"(,"isEncrypted":false,"x":)" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}]";
@@ -246,6 +254,10 @@ INSTANTIATE_TEST_SUITE_P(BadInput, ArrayDecodingFailure,
             "\"imageData\" is not valid Base64"},
         DecodeFailure {"Base64WithLineBreak", entryWith(R"("isEncrypted":false,"imageData":"YWJj\nYWJj")"),
             "\"imageData\" is not valid Base64"},
+        DecodeFailure {
+            "LargeBase64OutsideAlphabet", largeImageEntry("-", 250001), "entry 1: \"imageData\" is not valid Base64"},
+        DecodeFailure {"LargeBase64WithoutPadding", largeImageEntry("", 0).replace("==\"", "\""),
+            "entry 1: \"imageData\" is not valid Base64"},
         DecodeFailure {"EmptyURL", entryWith(R"("isEncrypted":false,"fileURL":"")"), "\"fileURL\" is not a URL"},
         DecodeFailure {
             "UnparsableURL", entryWith(R"("isEncrypted":false,"fileURL":"http://[::1")"), "\"fileURL\" is not a URL"},
@@ -269,6 +281,23 @@ INSTANTIATE_TEST_SUITE_P(BadInput, ArrayDecodingFailure,
         DecodeFailure {"Empty", "", "expected an array of entries"},
         DecodeFailure {"DeepNesting", deepNesting(100000), "nesting too deep"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Large values are decoded apart from the rest of their entry; each must land in its own entry and field.
+TEST(ArrayDecoding, LargeValuesComeBackInTheirOwnEntriesAndFields)
+{
+    QList<ClipboardItem> items;
+    for (int i = 0; i < 9; ++i) {
+        const qsizetype size = i % 3 == 0 ? 100 : 200000 + 1000 * i;
+        ClipboardItem item = ClipboardItem::makeImage(QByteArray(size, char('a' + i)));
+        if (i % 4 == 1)
+            item.encryptedImageData = QByteArray(size + 7, char('A' + i));
+        items.append(item);
+    }
+    items.insert(4, ClipboardItem::makeText(QStringLiteral("between")));
+    const DecodedItems decoded = decodeItems(*encodeItems(items));
+    ASSERT_TRUE(decoded.items) << qPrintable(decoded.error);
+    EXPECT_EQ(*decoded.items, items);
+}
 
 TEST(ArrayDecoding, ModerateNestingInUnknownMembersIsSkipped)
 {

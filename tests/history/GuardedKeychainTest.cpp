@@ -20,6 +20,12 @@ namespace {
 // A keyring whose answer the test sets from the main thread while the probe asks from its own.
 class StallingKeychain final : public platform::Keychain {
 public:
+    std::int32_t prepare() override
+    {
+        ++calls;
+        std::lock_guard lock(mutex);
+        return stalled ? ioError : 0;
+    }
     CopyResult copyMatching(const QString &service, const QString &account) override
     {
         ++calls;
@@ -97,6 +103,18 @@ TEST_F(GuardedKeychainTest, AfterOneTimeOutTheKeyringIsNotAskedAgainUntilAProbeF
     EXPECT_TRUE(guarded.answering());
     inner.backing.copyStatus.reset();
     EXPECT_EQ(guarded.copyMatching(service, account).data, QByteArray("key"));
+}
+
+TEST_F(GuardedKeychainTest, AConnectionThatCannotBeOpenedInTimeCountsAsATimeOut)
+{
+    inner.setStalled(true);
+    EXPECT_EQ(guarded.prepare(), ioError);
+    EXPECT_EQ(guarded.copyMatching(service, account).status, ioError);
+    EXPECT_EQ(inner.calls, 1);
+    inner.setStalled(false);
+    clock->advance(GuardedKeychain::probeInterval);
+    ASSERT_TRUE(test::processEventsUntil([&] { return guarded.answering(); }));
+    EXPECT_EQ(inner.calls, 2);
 }
 
 // The store's view: a stalled keyring at launch keeps the sealed file; once the keyring answers

@@ -355,6 +355,11 @@ SecretServiceKeychain::SecretServiceKeychain(std::chrono::milliseconds callLimit
 
 SecretServiceKeychain::~SecretServiceKeychain() = default;
 
+std::int32_t SecretServiceKeychain::prepare()
+{
+    return m_connection->open();
+}
+
 Keychain::CopyResult SecretServiceKeychain::copyMatching(const QString &service, const QString &account)
 {
     if (const std::int32_t status = m_connection->open(); status != success)

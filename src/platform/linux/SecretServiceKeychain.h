@@ -21,6 +21,7 @@ public:
         std::chrono::milliseconds promptLimit = std::chrono::seconds(60));
     ~SecretServiceKeychain() override;
 
+    std::int32_t prepare() override;
     CopyResult copyMatching(const QString &service, const QString &account) override;
     std::int32_t deleteItem(const QString &service, const QString &account) override;
     std::int32_t add(const QString &service, const QString &account, const QByteArray &data) override;

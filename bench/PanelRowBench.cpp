@@ -1,0 +1,119 @@
+// The history panel's rows: building and painting one row for an ordinary and a huge text entry,
+// making one image's thumbnail, and transforming a large text.
+#include "core/Scheduler.h"
+#include "history/ClipboardItem.h"
+#include "panel/ClipboardCard.h"
+#include "panel/TextTransform.h"
+#include "panel/ThumbnailLoader.h"
+#include "platform/fake/FakeFileIcons.h"
+#include "platform/fake/FakeSharePicker.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QPixmap>
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace korvalt {
+namespace {
+
+constexpr int rowWidth = 440;
+
+QString letters(qsizetype size)
+{
+    std::mt19937 random(2026);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    QString text(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        text[i] = (i % 80 == 79) ? QChar(u'\n') : QChar(letter(random));
+    return text;
+}
+
+// A photo-like PNG of about 1 MB: noise does not compress.
+QByteArray noisePng()
+{
+    std::mt19937 random(7);
+    QImage image(580, 580, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = random();
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct Services {
+    platform::FakeSharePicker picker;
+    platform::FakeFileIcons icons;
+    ThumbnailLoader thumbnails;
+    ClipboardCard::Services services() { return {&Scheduler::main(), &picker, &icons, &thumbnails}; }
+};
+
+// Builds a row, lays it out for the panel's width and paints it once.
+void buildAndPaint(const ClipboardItem &item, bool expanded, Services &services)
+{
+    ClipboardCard card(item, false, {}, services.services());
+    card.setExpanded(expanded);
+    card.resize(rowWidth, card.heightForWidth(rowWidth));
+    QPixmap target(card.size());
+    card.render(&target);
+    benchmark::DoNotOptimize(target);
+}
+
+void BM_RowForText(benchmark::State &state)
+{
+    Services services;
+    const ClipboardItem item = ClipboardItem::makeText(letters(state.range(0)));
+    const bool expanded = state.range(1) != 0;
+    for (auto _ : state)
+        buildAndPaint(item, expanded, services);
+    state.SetLabel(expanded ? "expanded" : "collapsed");
+}
+BENCHMARK(BM_RowForText)
+    ->ArgsProduct({{1024, qsizetype {64} * 1024 * 1024}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+void BM_Thumbnail(benchmark::State &state)
+{
+    const QByteArray png = noisePng();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ThumbnailLoader::make(png));
+    state.SetLabel(QStringLiteral("%1 KB PNG").arg(png.size() / 1024).toStdString());
+}
+BENCHMARK(BM_Thumbnail)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+void BM_Transform(benchmark::State &state)
+{
+    const auto transform = static_cast<TextTransform>(state.range(0));
+    const QString text = letters(qsizetype {1024} * 1024);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(apply(transform, text));
+    state.SetLabel(rawValue(transform).toStdString() + " of 1 MiB");
+}
+BENCHMARK(BM_Transform)
+    ->DenseRange(0, int(allTextTransforms.size()) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
+
+} // namespace
+} // namespace korvalt
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

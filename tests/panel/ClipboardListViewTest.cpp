@@ -1,0 +1,183 @@
+#include "panel/ClipboardListView.h"
+
+#include "PanelTestSupport.h"
+#include "app/LanguageManager.h"
+#include "history/NotificationCenter.h"
+#include "panel/ClipboardListState.h"
+#include "panel/ClipboardToolbar.h"
+#include "panel/FilterChip.h"
+#include "panel/HistoryRowsView.h"
+#include "panel/ToastPresenter.h"
+#include "panel/ToastView.h"
+#include "platform/fake/FakePasteboard.h"
+#include "support/ManualScheduler.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace korvalt {
+namespace {
+
+using Status = AuthenticationManager::Result::Status;
+
+class ClipboardListViewTest : public ::testing::Test {
+protected:
+    std::unique_ptr<ClipboardListView> makeView()
+    {
+        ListCallbacks callbacks;
+        callbacks.onPasteAndClose = [this](const ClipboardItem &item) { pasted.append(item); };
+        callbacks.onLock = [](const ClipboardItem &) {};
+        callbacks.onUnlock = [](const ClipboardItem &) {};
+        // Entries that are not locked pass at once, as the lock coordinator lets them.
+        callbacks.onRequestUnlock
+            = [](const ClipboardItem &, const QString &, const AuthenticationManager::Completion &done) {
+                  done({Status::success, std::nullopt});
+              };
+        auto view = std::make_unique<ClipboardListView>(
+            ListEnvironment {*fixture.store, pasteboard, scheduler}, std::move(callbacks));
+        view->resize(420, 560);
+        view->show();
+        return view;
+    }
+
+    void press(Qt::Key key) { QTest::keyClick(view->rows(), key); }
+
+    test::StoreFixture fixture;
+    test::ManualScheduler scheduler;
+    platform::FakePasteboard pasteboard;
+    QList<ClipboardItem> pasted;
+    std::unique_ptr<ClipboardListView> view = makeView();
+};
+
+TEST_F(ClipboardListViewTest, TheEmptyStatesFollowTheSearchTextAndGiveWayToRows)
+{
+    EXPECT_TRUE(view->emptyState()->isVisible());
+    EXPECT_EQ(view->emptyTitle(), localized(QStringLiteral("empty.noItems")));
+
+    fixture.store->add(ClipboardItem::makeText(QStringLiteral("first copy")));
+    EXPECT_FALSE(view->emptyState()->isVisible());
+    EXPECT_TRUE(view->rows()->isVisible());
+    EXPECT_EQ(view->rows()->rowCount(), 1);
+
+    QTest::keyClicks(view->toolbar()->searchField(), QStringLiteral("zzz"));
+    EXPECT_EQ(view->state().query(), "zzz");
+    EXPECT_TRUE(view->emptyState()->isVisible());
+    EXPECT_EQ(view->emptyTitle(), localized(QStringLiteral("empty.noResults")));
+}
+
+TEST_F(ClipboardListViewTest, KeysMoveTheSelectionAndReturnPastesTheSelectedEntry)
+{
+    fixture.setHistory(test::texts({"one", "two", "three"}));
+    view->rows()->setFocus();
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down); // no wrapping past the last row
+    EXPECT_EQ(view->state().selectedIndex(), 2);
+    press(Qt::Key_Up);
+    press(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(pasted.size(), 1);
+    EXPECT_EQ(pasted[0].text(), "two");
+    EXPECT_EQ(view->toasts().toast(), localized(QStringLiteral("message.pasted")));
+
+    press(Qt::Key_Space);
+    EXPECT_EQ(pasteboard.content().string, "two");
+}
+
+TEST_F(ClipboardListViewTest, TheSearchNarrowsTheRowsAndTheKindChipsFilterThem)
+{
+    QList<ClipboardItem> items = test::texts({"alpha", "beta", "gamma"});
+    items.append(ClipboardItem::makeText(QStringLiteral("https://alpha.example"), ClipboardItem::Kind::link));
+    fixture.setHistory(items);
+    QTest::keyClicks(view->toolbar()->searchField(), QStringLiteral("ALPHA"));
+    EXPECT_EQ(view->rows()->rowCount(), 2);
+    QTest::mouseClick(view->toolbar()->chip(ClipboardItem::Kind::link), Qt::LeftButton);
+    EXPECT_EQ(view->state().category(), ClipboardItem::Kind::link);
+    EXPECT_EQ(view->rows()->rowCount(), 1);
+}
+
+TEST_F(ClipboardListViewTest, TheDeleteKeyAsksFirstAndTheAlertsDeleteButtonRemoves)
+{
+    fixture.setHistory(test::texts({"keep", "drop"}));
+    view->rows()->setFocus();
+    press(Qt::Key_Down);
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(fixture.store->items().size(), 2);
+    auto *alert = view->findChild<QMessageBox *>(QStringLiteral("deletionAlert"));
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), localized(QStringLiteral("alert.deleteItem.title")));
+    QAbstractButton *destructive = nullptr;
+    for (QAbstractButton *button : alert->buttons()) {
+        if (alert->buttonRole(button) == QMessageBox::DestructiveRole)
+            destructive = button;
+    }
+    ASSERT_TRUE(destructive);
+    EXPECT_EQ(destructive->text(), localized(QStringLiteral("delete")));
+    destructive->click();
+    ASSERT_EQ(fixture.store->items().size(), 1);
+    EXPECT_EQ(fixture.store->items()[0].text(), "keep");
+    EXPECT_EQ(view->toasts().toast(), localized(QStringLiteral("message.itemRemoved")));
+}
+
+TEST_F(ClipboardListViewTest, NotificationsBecomeToastsOnlyWhileTheListExists)
+{
+    NotificationCenter::defaultCenter().post(Notifications::encryptionFailed, {{"operation", "decrypt"}});
+    EXPECT_EQ(view->toasts().toast(), localized(QStringLiteral("error.encryption.failed")));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return view->toastView()->isVisible(); }));
+    EXPECT_EQ(view->toastView()->text(), localized(QStringLiteral("error.encryption.failed")));
+    scheduler.advance(2.5);
+    EXPECT_FALSE(view->toasts().toast());
+
+    NotificationCenter::defaultCenter().post(Notifications::autoPasteFailed);
+    EXPECT_EQ(view->toasts().toast(), localized(QStringLiteral("permission.accessibility.title")));
+
+    view.reset();
+    NotificationCenter::defaultCenter().post(Notifications::historyCleaned); // no list, no one to tell
+}
+
+TEST_F(ClipboardListViewTest, OnlyRowsOnScreenOrAboutToBeAreBuiltAndACaptureBuildsOne)
+{
+    QList<ClipboardItem> items;
+    for (int entry = 0; entry < 200; ++entry)
+        items.append(ClipboardItem::makeText(QStringLiteral("entry %1").arg(entry)));
+    fixture.setHistory(items);
+    HistoryRowsView *rows = view->rows();
+    EXPECT_EQ(rows->rowCount(), 200);
+    const int built = rows->builtRowCount();
+    EXPECT_GT(built, 0);
+    EXPECT_LT(built, 60);
+    QWidget *second = rows->rowWidget(1);
+    ASSERT_TRUE(second);
+
+    fixture.store->add(ClipboardItem::makeText(QStringLiteral("new")));
+    EXPECT_EQ(rows->rowCount(), Store::limit);
+    // The old rows keep their widgets and move down one place.
+    EXPECT_EQ(rows->rowWidget(2), second);
+
+    rows->verticalScrollBar()->setValue(rows->verticalScrollBar()->maximum());
+    EXPECT_TRUE(rows->rowWidget(rows->rowCount() - 1));
+    EXPECT_FALSE(rows->rowWidget(0)); // dropped once far out of view
+}
+
+TEST_F(ClipboardListViewTest, MovingTheSelectionScrollsItsRowToTheMiddle)
+{
+    QList<ClipboardItem> items;
+    for (int entry = 0; entry < 40; ++entry)
+        items.append(ClipboardItem::makeText(QStringLiteral("entry %1").arg(entry)));
+    fixture.setHistory(items);
+    view->rows()->setFocus();
+    for (int step = 0; step < 20; ++step)
+        press(Qt::Key_Down);
+    const QRect row = view->rows()->rowRect(20);
+    const int middle = row.center().y() - view->rows()->viewport()->height() / 2;
+    EXPECT_NEAR(view->rows()->scrollTarget(), middle, 1);
+}
+
+} // namespace
+} // namespace korvalt
