@@ -16,6 +16,7 @@
 #include "panel/RootContainerView.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/DesktopSettings.h"
+#include "settings/OnboardingWindowController.h"
 #include "settings/SettingsContentView.h"
 #include "settings/SettingsViewModel.h"
 
@@ -69,6 +70,7 @@ void AppDelegate::applicationDidFinishLaunching()
     autoCleanScheduler().start();
 
     m_updater->start();
+    cloudSync();
     m_telemetry->send(QStringLiteral("app_open"));
 
     auto interceptor
@@ -157,6 +159,7 @@ void AppDelegate::applicationWillTerminate()
     if (m_watcher && m_watcher->timer())
         m_watcher->timer()->invalidate();
     autoCleanScheduler().stop();
+    cloudSync().stopSync();
     m_store->saveNow();
 }
 
@@ -170,6 +173,19 @@ HotkeyCoordinator &AppDelegate::hotkeyCoordinator()
               });
     }
     return *m_hotkeyCoordinator;
+}
+
+CloudSyncCoordinator &AppDelegate::cloudSync()
+{
+    if (!m_cloudSync) {
+        m_cloudSync = std::make_unique<CloudSyncCoordinator>(*m_store,
+            CloudSyncCoordinator::Environment {.container = m_env.cloudContainer,
+                .environmentNames = m_env.environmentNames,
+                .scheduler = m_env.scheduler,
+                .localize = localized,
+                .syncInterval = m_env.cloudSyncInterval});
+    }
+    return *m_cloudSync;
 }
 
 AutoCleanScheduler &AppDelegate::autoCleanScheduler()
@@ -337,15 +353,11 @@ void AppDelegate::showInputMonitoringAlert()
 void AppDelegate::showOnboarding()
 {
     if (!m_onboardingController) {
-        if (!m_env.makeOnboarding)
-            return;
-        // The window ends itself from one of its own handlers: it goes once control is back in the loop.
-        m_onboardingController = m_env.makeOnboarding([self = QPointer(this)] {
+        // The window ends itself from one of its own handlers; it goes once control is back in the loop.
+        m_onboardingController = OnboardingWindowController::make(*this, [self = QPointer(this)] {
             if (self && self->m_onboardingController)
                 self->m_onboardingController.release()->deleteLater();
         });
-        if (!m_onboardingController)
-            return;
     }
     m_onboardingController->show();
     m_onboardingController->raise();

@@ -1,10 +1,12 @@
 #include "app/KorvaltApp.h"
 
+#include "app/CloudSignIn.h"
+#include "app/NetworkSession.h"
 #include "app/OwnerAuthenticationDialog.h"
-#include "app/WelcomeWindow.h"
 #include "history/EncryptionManager.h"
 #include "history/GuardedKeychain.h"
 #include "history/Store.h"
+#include "platform/linux/CloudKitWebContainer.h"
 #include "platform/linux/DesktopSharePicker.h"
 #include "platform/linux/PamOwnerAuthenticator.h"
 #include "platform/linux/SecretServiceKeychain.h"
@@ -14,15 +16,23 @@
 #include "platform/x11/X11AccessibilityTrust.h"
 #include "platform/x11/X11DesktopMonitor.h"
 #include "platform/x11/X11HotKeyRegistrar.h"
+#include "platform/x11/X11KeyEventDecoder.h"
 #include "platform/x11/X11KeyEventTap.h"
 #include "platform/x11/X11Workspace.h"
 #include "platform/x11/XTestKeyboardSynthesizer.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace korvalt {
 namespace {
@@ -79,6 +89,7 @@ struct KorvaltApp::Backends {
     platform::x11::X11KeyEventTapFactory keyEventTaps;
     std::unique_ptr<platform::DesktopMonitor> desktop = platform::x11::createDesktopMonitor();
     platform::XdgDesktopSettings desktopSettings;
+    platform::x11::X11KeyEventDecoder keyEventDecoder;
     platform::DesktopSharePicker sharePicker;
     platform::ThemeFileIcons fileIcons;
     platform::PamOwnerAuthenticator ownerAuthenticator {&makeOwnerConversation, ownerCheckSettings()};
@@ -98,6 +109,9 @@ KorvaltApp::KorvaltApp()
     })
 {
     EncryptionManager::shared().setKeychain(m_guardedKeychain.get());
+    const QProcessEnvironment processEnvironment = QProcessEnvironment::systemEnvironment();
+    if (const auto cloud = configuredCloud(processEnvironment))
+        m_cloud = std::make_unique<platform::CloudKitWebContainer>(*cloud, *m_guardedKeychain, sharedNetworkSession());
 
     AppEnvironment environment {
         .pasteboard = m_backends->pasteboard,
@@ -109,15 +123,15 @@ KorvaltApp::KorvaltApp()
         .desktop = m_backends->desktop.get(),
         .ownerAuthenticator = &m_backends->ownerAuthenticator,
         .desktopSettings = &m_backends->desktopSettings,
+        .keyEventDecoder = &m_backends->keyEventDecoder,
         .sharePicker = &m_backends->sharePicker,
         .fileIcons = &m_backends->fileIcons,
+        .cloudContainer = m_cloud.get(),
+        .cloudSyncInterval = KORVALT_CLOUD_SYNC_INTERVAL,
         .arguments = QCoreApplication::arguments(),
-        .environmentNames = QProcessEnvironment::systemEnvironment().keys(),
+        .environmentNames = processEnvironment.keys(),
         .runWarningAlert = runWarningAlert,
         .runConfirmationAlert = runConfirmationAlert,
-        .makeOnboarding = [](std::function<void()> onDismiss) -> std::unique_ptr<QWidget> {
-            return std::make_unique<WelcomeWindow>(std::move(onDismiss));
-        },
         .quit = [] { QCoreApplication::quit(); },
     };
     m_appDelegate = std::make_unique<AppDelegate>(std::move(environment));
@@ -135,7 +149,89 @@ KorvaltApp::~KorvaltApp()
 {
     // The delegate's components use the backends and the keyring until they are gone.
     m_appDelegate.reset();
+    m_cloud.reset();
     EncryptionManager::shared().setKeychain(nullptr);
+}
+
+namespace {
+
+// Reads pasted lines from the terminal without showing them: a token is a secret.
+class HiddenPrompt {
+public:
+    explicit HiddenPrompt(std::function<void(const QString &line)> onLine)
+        : m_notifier(STDIN_FILENO, QSocketNotifier::Read)
+        , m_onLine(std::move(onLine))
+    {
+        m_hidden = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m_saved) == 0;
+        if (m_hidden) {
+            termios quiet = m_saved;
+            quiet.c_lflag &= ~tcflag_t(ECHO);
+            tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+        }
+        QObject::connect(&m_notifier, &QSocketNotifier::activated, [this] { readAvailable(); });
+    }
+    ~HiddenPrompt()
+    {
+        if (m_hidden)
+            tcsetattr(STDIN_FILENO, TCSANOW, &m_saved);
+    }
+    HiddenPrompt(const HiddenPrompt &) = delete;
+    HiddenPrompt &operator=(const HiddenPrompt &) = delete;
+
+private:
+    void readAvailable()
+    {
+        constexpr qsizetype longestLine = 64LL * 1024;
+        char chunk[4096];
+        const ssize_t count = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (count <= 0) {
+            m_notifier.setEnabled(false);
+            return;
+        }
+        m_pending.append(chunk, count);
+        qsizetype end = 0;
+        while ((end = m_pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(m_pending.left(end));
+            m_pending.remove(0, end + 1);
+            m_onLine(line);
+        }
+        if (m_pending.size() > longestLine)
+            m_pending.clear();
+    }
+
+    QSocketNotifier m_notifier;
+    std::function<void(const QString &line)> m_onLine;
+    QByteArray m_pending;
+    termios m_saved {};
+    bool m_hidden = false;
+};
+
+} // namespace
+
+int KorvaltApp::runCloudSignIn()
+{
+    const auto tell = [](const QString &line) {
+        std::fputs(qUtf8Printable(line + QLatin1Char('\n')), stdout);
+        std::fflush(stdout);
+    };
+    const auto cloud = configuredCloud(QProcessEnvironment::systemEnvironment());
+    if (!cloud) {
+        tell(QStringLiteral("This build of Korvalt has no cloud sync (no API token was configured)."));
+        return 2;
+    }
+    platform::SecretServiceKeychain keychain;
+    CloudSignIn signIn(*cloud, keychain, sharedNetworkSession(),
+        QUrl(QStringLiteral(KORVALT_CLOUDKIT_SIGN_IN_CALLBACK)),
+        {[](const QUrl &url) { QDesktopServices::openUrl(url); }, tell});
+    HiddenPrompt prompt([&signIn](const QString &line) { signIn.submitPasted(line); });
+    int exitCode = 1;
+    QObject::connect(&signIn, &CloudSignIn::finished, [&exitCode](int code) {
+        exitCode = code;
+        QCoreApplication::quit();
+    });
+    signIn.start();
+    QCoreApplication::exec();
+    return exitCode;
 }
 
 } // namespace korvalt

@@ -13,8 +13,9 @@ namespace korvalt {
 class GuardedKeychain;
 
 namespace platform {
+class CloudKitWebContainer;
 class Keychain;
-}
+} // namespace platform
 
 // The program entry: picks the desktop's real backends, creates the one application delegate and
 // runs its launch once the event loop turns. Every way out (the tray menu's quit, SIGTERM, SIGINT,
@@ -29,12 +30,17 @@ public:
 
     AppDelegate &appDelegate() { return *m_appDelegate; }
 
+    // `korvalt --sign-in-cloud`: runs the sign-in at the terminal and answers the exit code.
+    static int runCloudSignIn();
+
 private:
     struct Backends;
 
     std::unique_ptr<platform::Keychain> m_keychain;
     std::unique_ptr<GuardedKeychain> m_guardedKeychain;
     std::unique_ptr<Backends> m_backends;
+    // None when the build has no cloud container.
+    std::unique_ptr<platform::CloudKitWebContainer> m_cloud;
     std::unique_ptr<AppDelegate> m_appDelegate;
     TerminationSignals m_signals;
     ExitHook m_exitHook;

@@ -1,3 +1,4 @@
+#include "app/CloudSignIn.h"
 #include "app/KorvaltApp.h"
 #include "core/SettingsFile.h"
 
@@ -13,6 +14,8 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Korvalt"));
     QGuiApplication::setDesktopFileName(QStringLiteral(KORVALT_APP_ID));
     QApplication::setQuitOnLastWindowClosed(false);
+    if (QCoreApplication::arguments().contains(korvalt::CloudSignIn::argument))
+        return korvalt::KorvaltApp::runCloudSignIn();
     korvalt::keepUnreadableSettingsAside();
 
     korvalt::KorvaltApp app;

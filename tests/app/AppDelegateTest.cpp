@@ -2,13 +2,13 @@
 #include "app/FloatingPanel.h"
 #include "app/LanguageManager.h"
 #include "app/StatusBarController.h"
-#include "app/WelcomeWindow.h"
 #include "history/EncryptionManager.h"
 #include "history/LockCoordinator.h"
 #include "history/NotificationCenter.h"
 #include "history/Store.h"
 #include "integration/PasteboardWatcher.h"
 #include "platform/fake/FakeAccessibilityTrust.h"
+#include "platform/fake/FakeCloudContainer.h"
 #include "platform/fake/FakeDesktopSettings.h"
 #include "platform/fake/FakeHotKeyRegistrar.h"
 #include "platform/fake/FakeKeyEventTap.h"
@@ -17,6 +17,7 @@
 #include "platform/fake/FakeOwnerAuthenticator.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeWorkspace.h"
+#include "settings/OnboardingWindowController.h"
 
 #include "support/EventLoop.h"
 #include "support/IsolatedSettings.h"
@@ -62,6 +63,7 @@ protected:
             .keyEventTaps = taps,
             .ownerAuthenticator = &owner,
             .desktopSettings = &desktopSettings,
+            .cloudContainer = &cloud,
             .scheduler = scheduler,
             .historyPath = historyPath(),
             .arguments = arguments,
@@ -76,9 +78,6 @@ protected:
                     confirmations.push_back(alert);
                     return confirmationChoosesSecondButton;
                 },
-            .makeOnboarding = [](std::function<void()> onDismiss) -> std::unique_ptr<QWidget> {
-                return std::make_unique<WelcomeWindow>(std::move(onDismiss));
-            },
         };
         delegate = std::make_unique<AppDelegate>(std::move(environment));
         return *delegate;
@@ -123,6 +122,7 @@ protected:
     platform::FakeKeyEventTapFactory taps;
     platform::FakeOwnerAuthenticator owner;
     platform::FakeDesktopSettings desktopSettings;
+    platform::FakeCloudContainer cloud;
     test::ManualScheduler scheduler;
     QStringList arguments;
     QStringList environmentNames;
@@ -287,6 +287,7 @@ TEST_F(AppDelegateTest, GetStartedCompletesOnboardingAndDropsTheWindow)
     auto *button = app.onboardingWindow()->findChild<QPushButton *>(QStringLiteral("getStarted"));
     ASSERT_NE(button, nullptr);
     button->click();
+    test::drainMainQueue();
     EXPECT_EQ(app.onboardingWindow(), nullptr);
 
     delegate.reset();
@@ -299,6 +300,7 @@ TEST_F(AppDelegateTest, GetStartedCompletesOnboardingAndDropsTheWindow)
 TEST_F(AppDelegateTest, TestEnvironmentStartsNothingAndStillSavesAtQuit)
 {
     environmentNames = {QStringLiteral("HOME"), AppDelegate::testEnvironmentVariable};
+    QSettings().setValue(CloudSyncCoordinator::syncEnabledKey, true);
     AppDelegate &app = launched();
 
     EXPECT_EQ(app.watcher(), nullptr);
@@ -314,6 +316,25 @@ TEST_F(AppDelegateTest, TestEnvironmentStartsNothingAndStillSavesAtQuit)
     Store reloaded(historyPath());
     ASSERT_EQ(reloaded.items().size(), 1);
     EXPECT_EQ(reloaded.items()[0].text(), QStringLiteral("kept at quit"));
+    EXPECT_EQ(app.cloudSync().syncState(), CloudSyncCoordinator::SyncState::disabled());
+    EXPECT_EQ(cloud.accountRequests, 0);
+}
+
+TEST_F(AppDelegateTest, LaunchStartsCloudSyncWhenSwitchedOnAndTerminationStopsIt)
+{
+    QSettings().setValue(CloudSyncCoordinator::syncEnabledKey, true);
+    AppDelegate &app = launched();
+    EXPECT_EQ(app.cloudSync().syncState(), CloudSyncCoordinator::SyncState::checking());
+    scheduler.advance(0);
+    cloud.answerPending();
+    EXPECT_EQ(cloud.accountRequests, 1);
+    EXPECT_EQ(app.cloudSync().syncState(), CloudSyncCoordinator::SyncState::idle());
+    EXPECT_TRUE(app.cloudSync().isTimerRunning());
+
+    app.applicationWillTerminate();
+    EXPECT_EQ(app.cloudSync().syncState(), CloudSyncCoordinator::SyncState::disabled());
+    EXPECT_FALSE(app.cloudSync().isTimerRunning());
+    EXPECT_TRUE(app.cloudSync().syncEnabled()) << "quitting is not switching sync off";
 }
 
 struct ResetArgumentCase {

@@ -262,10 +262,16 @@ TEST_F(SelectionReaderLimits, OwnerThatNeverAnswersIsGivenUpWithOneLine)
 
 TEST_F(SelectionReaderLimits, NewerReadAbandonsOneStillWaiting)
 {
-    x11::X11SelectionReader reader(limits(), {});
-    ASSERT_TRUE(others.startOwner({"slow", "1500", "0", "UTF8_STRING", "old owner"}));
+    // So patient that only abandoning the first read can free the reader for the second in time.
+    x11::X11SelectionReader::Limits patient = limits();
+    patient.answerTimeout = 60s;
+    patient.readTimeout = 60s;
+    x11::X11SelectionReader reader(patient, {});
+    ASSERT_TRUE(others.startOwner({"silent"}));
     LateContent abandoned;
     EXPECT_FALSE(reader.read(0ms, abandoned.deliver()));
+    QProcess *silent = others.ownerProcess();
+    ASSERT_TRUE(processEventsUntil([silent] { return silent->canReadLine(); })); // the read waits on it
     ASSERT_TRUE(others.putWithXclip("UTF8_STRING", "new owner"));
     EXPECT_EQ(readFully(reader).value_or(PasteboardContent {}).string, QStringLiteral("new owner"));
     korvalt::test::drainMainQueue();

@@ -96,6 +96,9 @@ public:
         return put([&] { return startPeer(arguments); });
     }
 
+    // The current owner's process; none before the first put.
+    QProcess *ownerProcess() { return m_owner ? &m_owner->process() : nullptr; }
+
 private:
     // Ends the current owner and waits until its departure has been announced, so no stale
     // change reaches whoever looks next.

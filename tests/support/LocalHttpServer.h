@@ -7,12 +7,13 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <functional>
 #include <vector>
 
 namespace korvalt::test {
 
 // A minimal HTTP/1.1 server on 127.0.0.1 for tests: records every request and answers each with
-// the configured status and body, then closes the connection.
+// the configured status and body (or what the handler answers for it), then closes the connection.
 class LocalHttpServer : public QObject {
 public:
     struct Request {
@@ -20,6 +21,11 @@ public:
         QByteArray path;
         QMap<QByteArray, QByteArray> headers; // names in lower case
         QByteArray body;
+    };
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+        bool silent = false; // never answers and keeps the connection open
     };
 
     LocalHttpServer()
@@ -42,6 +48,8 @@ public:
         m_body = std::move(body);
     }
 
+    void setHandler(std::function<Answer(const Request &request)> handler) { m_handler = std::move(handler); }
+
     const std::vector<Request> &requests() const { return m_requests; }
 
 private:
@@ -58,9 +66,13 @@ private:
             if (buffer.size() < headerEnd + 4 + length)
                 return;
             request.body = buffer.mid(headerEnd + 4, length);
+            buffer.clear();
+            const Answer answer = m_handler ? m_handler(request) : Answer {m_status, m_body};
             m_requests.push_back(std::move(request));
-            socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " Answer\r\nContent-Length: "
-                + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+            if (answer.silent)
+                return;
+            socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " Answer\r\nContent-Length: "
+                + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body);
             socket->disconnectFromHost();
         });
     }
@@ -83,6 +95,7 @@ private:
     QTcpServer m_server;
     int m_status = 200;
     QByteArray m_body;
+    std::function<Answer(const Request &request)> m_handler;
     std::vector<Request> m_requests;
 };
 

@@ -1,6 +1,7 @@
 // Another X client for tests, in a process of its own (so with its own process identifier).
 //   korvalt_x11_peer serve TYPE VALUE [TYPE VALUE ...]   owns the CLIPBOARD, offering the given types
-//   korvalt_x11_peer silent                              owns the CLIPBOARD and never answers
+//   korvalt_x11_peer silent                              owns the CLIPBOARD and never answers; prints
+//                                                        "request" for each request it leaves so
 //   korvalt_x11_peer slow DELAY_MS FILLERS TYPE VALUE    owns the CLIPBOARD, offering TYPE and FILLERS
 //                                                        made-up types, and answers DELAY_MS late
 //   korvalt_x11_peer window APPLICATION_ID [nopid]       a text field window; prints "text:" lines
@@ -60,8 +61,12 @@ int silent(QApplication &app)
         while (XPending(connection)) {
             XEvent event;
             XNextEvent(connection, &event);
-            if (event.type == SelectionClear)
+            if (event.type == SelectionClear) {
                 QCoreApplication::quit();
+            } else if (event.type == SelectionRequest) {
+                std::puts("request"); // and no answer
+                std::fflush(stdout);
+            }
         }
     });
     announceReady();

@@ -474,7 +474,8 @@ XcbPointer<xcb_generic_event_t> X11SelectionReader::Worker::waitFor(
 QList<xcb_atom_t> X11SelectionReader::Worker::atoms(const QByteArray &bytes) const
 {
     QList<xcb_atom_t> list(bytes.size() / qsizetype(sizeof(xcb_atom_t)));
-    std::memcpy(list.data(), bytes.constData(), size_t(list.size()) * sizeof(xcb_atom_t));
+    if (!list.isEmpty())
+        std::memcpy(list.data(), bytes.constData(), size_t(list.size()) * sizeof(xcb_atom_t));
     return list;
 }
 
