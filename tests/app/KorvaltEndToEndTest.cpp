@@ -306,17 +306,7 @@ protected:
 
     QJsonArray historyEntries()
     {
-        QFile file(home.filePath(QStringLiteral("data/Korvalt/history.json")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QByteArray bytes = file.readAll();
-        if (!bytes.startsWith(Store::fileMagic))
-            return {};
-        platform::SecretServiceKeychain keychain;
-        EncryptionManager::shared().setKeychain(&keychain);
-        const std::optional<QByteArray> json = EncryptionManager::shared().decrypt(bytes.mid(Store::fileMagic.size()));
-        EncryptionManager::shared().setKeychain(nullptr);
-        return QJsonDocument::fromJson(json.value_or(QByteArray())).array();
+        return test::entriesInSealedHistory(home.filePath(QStringLiteral("data/Korvalt/history.json")));
     }
 
     QStringList textsInHistory()
