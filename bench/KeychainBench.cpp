@@ -1,12 +1,15 @@
 // Cost of the key's round trip to the user's keyring (paid by every sealing and opening, since
-// the key is never kept) and of sealing and opening through the encryption service.
+// the key is never kept), of sealing and opening through the encryption service, and of a capture
+// into a history of locked entries.
 
 #include "core/AppInfo.h"
 #include "history/EncryptionManager.h"
+#include "history/Store.h"
 #include "platform/Crypto.h"
 #include "platform/fake/FakeKeychain.h"
 #include "platform/linux/SecretServiceKeychain.h"
 
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
@@ -85,6 +88,42 @@ void decryptWithFakeKeychain(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(decryptWithFakeKeychain)->Arg(1 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
+// One capture into a full history of locked entries: the de-duplication opens none of them, so
+// what remains is the insertion and the save's sealing (one key lookup).
+void addOverLockedEntries(benchmark::State &state, platform::Keychain &keychain)
+{
+    EncryptionManager::shared().setKeychain(&keychain);
+    QTemporaryDir folder;
+    {
+        Store store(folder.filePath(QStringLiteral("history.json")));
+        for (qsizetype i = 0; i < Store::limit; ++i) {
+            store.add(ClipboardItem::makeText(QStringLiteral("secret %1").arg(i)));
+            store.setLocked(store.items().at(0), true);
+        }
+        if (!store.items().at(0).isEncrypted) {
+            state.SkipWithError("no keyring to measure");
+        } else {
+            for (auto _ : state)
+                store.add(ClipboardItem::makeText(QStringLiteral("copied again")));
+        }
+    }
+    EncryptionManager::shared().setKeychain(nullptr);
+}
+
+void storeAddOverLockedEntries(benchmark::State &state)
+{
+    platform::SecretServiceKeychain keychain;
+    addOverLockedEntries(state, keychain);
+}
+BENCHMARK(storeAddOverLockedEntries)->Unit(benchmark::kMicrosecond);
+
+void storeAddOverLockedEntriesWithFakeKeychain(benchmark::State &state)
+{
+    platform::FakeKeychain keychain;
+    addOverLockedEntries(state, keychain);
+}
+BENCHMARK(storeAddOverLockedEntriesWithFakeKeychain)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "panel/RootContainerView.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/DesktopSettings.h"
+#include "settings/OnboardingWindowController.h"
 #include "settings/SettingsContentView.h"
 #include "settings/SettingsViewModel.h"
 
@@ -352,15 +353,11 @@ void AppDelegate::showInputMonitoringAlert()
 void AppDelegate::showOnboarding()
 {
     if (!m_onboardingController) {
-        if (!m_env.makeOnboarding)
-            return;
-        // The window ends itself from one of its own handlers: it goes once control is back in the loop.
-        m_onboardingController = m_env.makeOnboarding([self = QPointer(this)] {
+        // The window ends itself from one of its own handlers; it goes once control is back in the loop.
+        m_onboardingController = OnboardingWindowController::make(*this, [self = QPointer(this)] {
             if (self && self->m_onboardingController)
                 self->m_onboardingController.release()->deleteLater();
         });
-        if (!m_onboardingController)
-            return;
     }
     m_onboardingController->show();
     m_onboardingController->raise();

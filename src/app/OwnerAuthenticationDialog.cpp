@@ -24,6 +24,8 @@ OwnerAuthenticationDialog::OwnerAuthenticationDialog(QWidget *parent)
 {
     setWindowTitle(QGuiApplication::applicationDisplayName());
     setWindowModality(Qt::ApplicationModal);
+    // Above the panel, which stays on top of everything else.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
     m_reason->setWordWrap(true);
     m_messages->setWordWrap(true);
     m_messages->setTextFormat(Qt::PlainText);

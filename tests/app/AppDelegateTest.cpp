@@ -2,7 +2,6 @@
 #include "app/FloatingPanel.h"
 #include "app/LanguageManager.h"
 #include "app/StatusBarController.h"
-#include "app/WelcomeWindow.h"
 #include "history/EncryptionManager.h"
 #include "history/LockCoordinator.h"
 #include "history/NotificationCenter.h"
@@ -18,6 +17,7 @@
 #include "platform/fake/FakeOwnerAuthenticator.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeWorkspace.h"
+#include "settings/OnboardingWindowController.h"
 
 #include "support/EventLoop.h"
 #include "support/IsolatedSettings.h"
@@ -78,9 +78,6 @@ protected:
                     confirmations.push_back(alert);
                     return confirmationChoosesSecondButton;
                 },
-            .makeOnboarding = [](std::function<void()> onDismiss) -> std::unique_ptr<QWidget> {
-                return std::make_unique<WelcomeWindow>(std::move(onDismiss));
-            },
         };
         delegate = std::make_unique<AppDelegate>(std::move(environment));
         return *delegate;
@@ -290,6 +287,7 @@ TEST_F(AppDelegateTest, GetStartedCompletesOnboardingAndDropsTheWindow)
     auto *button = app.onboardingWindow()->findChild<QPushButton *>(QStringLiteral("getStarted"));
     ASSERT_NE(button, nullptr);
     button->click();
+    test::drainMainQueue();
     EXPECT_EQ(app.onboardingWindow(), nullptr);
 
     delegate.reset();

@@ -78,7 +78,7 @@ protected:
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         app.setProcessEnvironment(environment);
         app.setProcessChannelMode(QProcess::SeparateChannels);
-        // The welcome window would take the focus; this run is about the panel.
+        // The onboarding window would take the focus; this run is about the panel.
         QSettings config(home.filePath(QStringLiteral("config/Korvalt/Korvalt.conf")), QSettings::IniFormat);
         config.setValue(QStringLiteral("onboarding.completed"), true);
     }
