@@ -367,9 +367,13 @@ void AppDelegate::showOnboarding()
 std::optional<Shortcut> AppDelegate::loadShortcut(const QString &key)
 {
     const QVariant stored = QSettings().value(key);
-    if (stored.typeId() != QMetaType::QByteArray)
-        return std::nullopt;
-    return Shortcut::fromJsonData(stored.toByteArray());
+    std::optional<Shortcut> shortcut;
+    if (stored.typeId() == QMetaType::QByteArray)
+        shortcut = Shortcut::fromJsonData(stored.toByteArray());
+    // The default stands in until a new shortcut is stored; the broken value is not written back.
+    if (stored.isValid() && !shortcut)
+        qCWarning(lcAppDelegate, "Ignoring the unreadable %s; using the default", qUtf8Printable(key));
+    return shortcut;
 }
 
 void AppDelegate::saveShortcut(const std::optional<Shortcut> &shortcut, const QString &key)

@@ -143,7 +143,7 @@ public:
     LockCoordinator &lockCoordinator();
     AutoCleanScheduler &autoCleanScheduler() override;
     SettingsViewModel &settingsViewModel();
-    CloudSyncCoordinator &cloudSync();
+    CloudSyncCoordinator &cloudSync() override;
 
     Store &store() const { return *m_store; }
     UpdateCoordinator &updater() const { return *m_updater; }

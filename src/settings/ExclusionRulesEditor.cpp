@@ -1,4 +1,5 @@
 #include "settings/ExclusionRulesEditor.h"
+#include "settings/Labels.h"
 
 #include "app/LanguageManager.h"
 #include "app/Symbols.h"
@@ -18,23 +19,13 @@
 namespace korvalt {
 namespace {
 
-QLabel *text(const QString &content, const QFont &font, const QColor &color)
-{
-    auto *label = new QLabel(content);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 // One identifier on a faint rounded strip.
 class Row : public QWidget {
 public:
     explicit Row(const QString &identifier)
     {
         setObjectName(identifier);
-        QLabel *name = text(identifier, Theme::monospacedFont(), Theme::primaryTextColor());
+        QLabel *name = themedText(identifier, Theme::monospacedFont(), Theme::primaryTextColor());
         name->setObjectName(QStringLiteral("identifier"));
         name->setTextInteractionFlags(Qt::TextSelectableByMouse);
         name->setTextFormat(Qt::PlainText);
@@ -80,8 +71,8 @@ ExclusionRulesEditor::ExclusionRulesEditor(ExclusionSettings &settings, QWidget 
     , m_rows(new QVBoxLayout)
     , m_input(new QLineEdit)
 {
-    QLabel *hint
-        = text(localized(QStringLiteral("privacy.excludedApps.hint")), Theme::smallFont(), Theme::tertiaryTextColor());
+    QLabel *hint = themedText(
+        localized(QStringLiteral("privacy.excludedApps.hint")), Theme::smallFont(), Theme::tertiaryTextColor());
     hint->setWordWrap(true);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(2);
@@ -155,7 +146,7 @@ void ExclusionRulesEditor::rebuildRows()
     QStringList identifiers(set.cbegin(), set.cend());
     std::sort(identifiers.begin(), identifiers.end());
     if (identifiers.isEmpty()) {
-        QLabel *empty = text(
+        QLabel *empty = themedText(
             localized(QStringLiteral("privacy.excludedApps.empty")), Theme::captionFont(), Theme::tertiaryTextColor());
         empty->setObjectName(QStringLiteral("empty"));
         empty->setContentsMargins(0, 8, 0, 8);

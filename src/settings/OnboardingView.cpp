@@ -1,4 +1,5 @@
 #include "settings/OnboardingView.h"
+#include "settings/Labels.h"
 
 #include "app/EasedFlag.h"
 #include "app/LanguageManager.h"
@@ -37,14 +38,6 @@ QLabel *text(const QString &content, double scale, QFont::Weight weight = QFont:
     label->setWordWrap(true);
     if (secondary)
         label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
-QLabel *symbol(const QString &name, const QColor &color, int size)
-{
-    auto *label = new QLabel;
-    label->setPixmap(symbolPixmap(name, color, size, label->devicePixelRatioF()));
-    label->setAlignment(Qt::AlignCenter);
     return label;
 }
 
@@ -203,7 +196,7 @@ QWidget *OnboardingView::makeWelcomePage() const
     page->setObjectName(QStringLiteral("welcomePage"));
     QVBoxLayout *layout = pageLayout(page, 24);
     layout->addStretch();
-    layout->addWidget(symbol(QStringLiteral("scissors"), accent(this), 72));
+    layout->addWidget(symbolLabel(QStringLiteral("scissors"), accent(this), 72), 0, Qt::AlignHCenter);
     QLabel *title = text(localized(QStringLiteral("onboarding.welcome.title")), 2.1, QFont::DemiBold);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
@@ -256,7 +249,8 @@ QWidget *OnboardingView::makeShortcutPage() const
     page->setObjectName(QStringLiteral("shortcutPage"));
     QVBoxLayout *layout = pageLayout(page, 20);
     layout->addStretch();
-    layout->addWidget(symbol(QStringLiteral("checkmark.seal.fill"), QColor::fromRgbF(0.2F, 0.7F, 0.35F), 56));
+    layout->addWidget(symbolLabel(QStringLiteral("checkmark.seal.fill"), QColor::fromRgbF(0.2F, 0.7F, 0.35F), 56), 0,
+        Qt::AlignHCenter);
     QLabel *title = text(localized(QStringLiteral("onboarding.shortcut.title")), 1.6, QFont::DemiBold);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);

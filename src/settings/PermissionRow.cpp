@@ -1,4 +1,5 @@
 #include "settings/PermissionRow.h"
+#include "settings/Labels.h"
 
 #include "app/LanguageManager.h"
 #include "app/Symbols.h"
@@ -14,19 +15,12 @@ namespace {
 
 const QColor granted = QColor::fromRgbF(0.2F, 0.7F, 0.35F);
 
-QLabel *symbol(const QString &name, const QColor &color, int size)
-{
-    auto *label = new QLabel;
-    label->setPixmap(symbolPixmap(name, color, size, label->devicePixelRatioF()));
-    return label;
-}
-
 } // namespace
 
 PermissionRow::PermissionRow(const Content &content, QWidget *parent)
     : QWidget(parent)
 {
-    QLabel *icon = symbol(content.icon, palette().color(QPalette::Highlight), 22);
+    QLabel *icon = symbolLabel(content.icon, palette().color(QPalette::Highlight), 22);
     icon->setFixedWidth(32);
     icon->setAlignment(Qt::AlignCenter);
 
@@ -56,7 +50,7 @@ PermissionRow::PermissionRow(const Content &content, QWidget *parent)
         auto *badgeLayout = new QHBoxLayout(badge);
         badgeLayout->setContentsMargins(0, 0, 0, 0);
         badgeLayout->setSpacing(4);
-        badgeLayout->addWidget(symbol(QStringLiteral("checkmark.circle.fill"), granted, 14));
+        badgeLayout->addWidget(symbolLabel(QStringLiteral("checkmark.circle.fill"), granted, 14));
         auto *label = new QLabel(localized(QStringLiteral("onboarding.button.granted")));
         QFont font = footnote;
         font.setWeight(QFont::Medium);

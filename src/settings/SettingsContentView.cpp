@@ -1,4 +1,5 @@
 #include "settings/SettingsContentView.h"
+#include "settings/Labels.h"
 
 #include "app/LanguageManager.h"
 #include "app/Symbols.h"
@@ -16,11 +17,13 @@
 #include "settings/SettingsViewModel.h"
 #include "settings/ShortcutRecorderView.h"
 #include "settings/ThemePicker.h"
+#include "sync/CloudSyncCoordinator.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QVBoxLayout>
 
 namespace korvalt {
@@ -28,24 +31,6 @@ namespace {
 
 constexpr Shortcut defaultPanelShortcut {9, CarbonModifier::command | CarbonModifier::option};
 constexpr Shortcut defaultCutShortcut {7, CarbonModifier::command};
-
-QLabel *text(const QString &content, const QFont &font, const QColor &color)
-{
-    auto *label = new QLabel(content);
-    label->setFont(font);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-QLabel *symbol(const QString &name, const QColor &color, int size)
-{
-    auto *label = new QLabel;
-    label->setPixmap(symbolPixmap(name, color, size, label->devicePixelRatioF()));
-    return label;
-}
 
 SettingsSection *section(const char *titleKey, QWidget *content)
 {
@@ -64,6 +49,69 @@ QWidget *column(std::initializer_list<QWidget *> children, int spacing)
         layout->addWidget(child);
     return widget;
 }
+
+// What sync is doing, shown while it is switched on: an icon or a busy bar and a text of at most
+// two lines; nothing for the disabled state.
+class SyncStatusLine : public QWidget {
+public:
+    SyncStatusLine()
+        : m_icon(new QLabel)
+        , m_busy(new QProgressBar)
+        , m_text(themedText(QString(), Theme::smallFont(), Theme::secondaryTextColor()))
+    {
+        setObjectName(QStringLiteral("syncStatus"));
+        m_busy->setRange(0, 0);
+        m_busy->setTextVisible(false);
+        m_busy->setFixedSize(28, 6);
+        m_text->setObjectName(QStringLiteral("syncStatusText"));
+        m_text->setMaximumHeight(2 * QFontMetrics(Theme::smallFont()).lineSpacing());
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(4);
+        layout->addWidget(m_icon);
+        layout->addWidget(m_busy);
+        layout->addWidget(m_text, 1);
+    }
+
+    void display(const CloudSyncCoordinator::SyncState &state)
+    {
+        using Case = CloudSyncCoordinator::SyncState::Case;
+        const bool error = state.kind() == Case::error;
+        const bool busy = state.kind() == Case::checking || state.kind() == Case::syncing;
+        m_busy->setVisible(busy);
+        m_icon->setVisible(error || state.kind() == Case::idle);
+        if (m_icon->isVisibleTo(this)) {
+            m_icon->setPixmap(symbolPixmap(
+                error ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill"),
+                error ? Theme::dangerColor() : Theme::mutedAccentColor(), 10, devicePixelRatioF()));
+        }
+        QPalette palette = m_text->palette();
+        palette.setColor(QPalette::WindowText, error ? Theme::dangerColor() : Theme::secondaryTextColor());
+        m_text->setPalette(palette);
+        switch (state.kind()) {
+        case Case::idle:
+            m_text->setText(localized(QStringLiteral("sync.idle")));
+            break;
+        case Case::checking:
+            m_text->setText(localized(QStringLiteral("sync.checking")));
+            break;
+        case Case::syncing:
+            m_text->setText(localized(QStringLiteral("sync.syncing")));
+            break;
+        case Case::error:
+            m_text->setText(state.message());
+            break;
+        case Case::disabled:
+            m_text->clear();
+            break;
+        }
+    }
+
+private:
+    QLabel *m_icon;
+    QProgressBar *m_busy;
+    QLabel *m_text;
+};
 
 } // namespace
 
@@ -175,7 +223,7 @@ QWidget *SettingsContentView::cutSection()
         enable->setOn(model.globalCutEnabled());
         row->setVisible(model.globalCutEnabled());
     });
-    QLabel *permission = text(
+    QLabel *permission = themedText(
         localized(QStringLiteral("settings.globalCut.permission")), Theme::smallFont(), Theme::tertiaryTextColor());
     return section("settings.shortcut.cut", column({enable, row, permission}, 12));
 }
@@ -188,10 +236,11 @@ QWidget *SettingsContentView::accessibilityRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     const bool granted = m_accessibilityGranted;
-    layout->addWidget(symbol(granted ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
-        granted ? Theme::mutedAccentColor() : Theme::dangerColor(), 14));
-    layout->addWidget(text(localized(granted ? QStringLiteral("permission.accessibility.granted")
-                                             : QStringLiteral("permission.accessibility.notGranted")),
+    layout->addWidget(
+        symbolLabel(granted ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
+            granted ? Theme::mutedAccentColor() : Theme::dangerColor(), 14));
+    layout->addWidget(themedText(localized(granted ? QStringLiteral("permission.accessibility.granted")
+                                                   : QStringLiteral("permission.accessibility.notGranted")),
                           Theme::captionFont(), Theme::secondaryTextColor()),
         1);
     if (!granted) {
@@ -220,8 +269,8 @@ void SettingsContentView::refreshAccessibility()
 QWidget *SettingsContentView::permissionsSection()
 {
     m_accessibilityRow = accessibilityRow();
-    QLabel *hint = text(localized(QStringLiteral("permission.inputMonitoring.settingsHint")), Theme::captionFont(),
-        Theme::secondaryTextColor());
+    QLabel *hint = themedText(localized(QStringLiteral("permission.inputMonitoring.settingsHint")),
+        Theme::captionFont(), Theme::secondaryTextColor());
     QWidget *inputMonitoring = column({hint}, 4);
     // The desktop's keyboard settings stand in for the permission screen, where it has them.
     if (m_host.hasKeyboardSettings()) {
@@ -242,12 +291,21 @@ QWidget *SettingsContentView::privacySection()
 
 QWidget *SettingsContentView::syncSection()
 {
-    // Cloud sync is not available in this build: the switch shows the disabled state.
-    auto *enable = new FlatCheckbox(localized(QStringLiteral("sync.enable")), false);
+    CloudSyncCoordinator &sync = m_host.cloudSync();
+    auto *enable = new FlatCheckbox(localized(QStringLiteral("sync.enable")), sync.syncEnabled());
     enable->setObjectName(QStringLiteral("syncEnabled"));
-    enable->setEnabled(false);
-    QLabel *hint = text(localized(QStringLiteral("sync.hint")), Theme::smallFont(), Theme::tertiaryTextColor());
-    return section("sync.title", column({enable, hint}, 8));
+    QLabel *hint = themedText(localized(QStringLiteral("sync.hint")), Theme::smallFont(), Theme::tertiaryTextColor());
+    auto *status = new SyncStatusLine;
+    const auto refresh = [enable, status, &sync] {
+        enable->setOn(sync.syncEnabled());
+        status->setVisible(sync.syncEnabled());
+        status->display(sync.syncState());
+    };
+    refresh();
+    connect(enable, &FlatCheckbox::toggled, &sync, &CloudSyncCoordinator::setSyncEnabled);
+    connect(&sync, &CloudSyncCoordinator::syncEnabledChanged, status, refresh);
+    connect(&sync, &CloudSyncCoordinator::syncStateChanged, status, refresh);
+    return section("sync.title", column({enable, hint, status}, 8));
 }
 
 QWidget *SettingsContentView::autoCleanSection()
@@ -288,7 +346,7 @@ QWidget *SettingsContentView::aboutSection()
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    QLabel *version = text(localized(QStringLiteral("app.name")) + QLatin1Char(' ') + appVersionString(),
+    QLabel *version = themedText(localized(QStringLiteral("app.name")) + QLatin1Char(' ') + appVersionString(),
         Theme::captionFont(), Theme::secondaryTextColor());
     version->setObjectName(QStringLiteral("version"));
     layout->addWidget(version);

@@ -6,6 +6,7 @@
 namespace korvalt {
 
 class AutoCleanScheduler;
+class CloudSyncCoordinator;
 
 namespace platform {
 class KeyEventDecoder;
@@ -30,6 +31,8 @@ public:
     // Makes the settings the current ones; storing them is the caller's.
     virtual void setAutoCleanSettings(const AutoCleanSettings &settings) = 0;
     virtual AutoCleanScheduler &autoCleanScheduler() = 0;
+    // The switch and state of cloud sync, which the screen writes straight into.
+    virtual CloudSyncCoordinator &cloudSync() = 0;
 
     // While a shortcut is being recorded the panel's own hot key is released, so that pressing the
     // current combination reaches the recorder; false registers the current shortcut again.

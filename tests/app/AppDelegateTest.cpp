@@ -21,6 +21,7 @@
 
 #include "support/EventLoop.h"
 #include "support/IsolatedSettings.h"
+#include "support/LogCapture.h"
 #include "support/ManualScheduler.h"
 
 #include <QCoreApplication>
@@ -152,10 +153,15 @@ TEST_P(StoredShortcutTest, ReadsTheStoredShortcutOrFallsBackToTheDefault)
         QSettings().setValue(AppDelegate::globalShortcutKey, c.stored);
         QSettings().setValue(AppDelegate::cutShortcutKey, c.stored);
     }
+    settings.reopenAsNextLaunch();
+    const test::LogCapture log(KORVALT_APP_ID ".AppDelegate");
     AppDelegate &app = make();
     const Shortcut stored {40, CarbonModifier::control | CarbonModifier::shift};
     EXPECT_EQ(app.shortcut(), c.expectDefault ? AppDelegate::defaultShortcut : stored);
     EXPECT_EQ(app.cutShortcut(), c.expectDefault ? AppDelegate::defaultCutShortcut : stored);
+    // One line for each unreadable value, and the value is left as it was.
+    EXPECT_EQ(log.lines().size(), c.expectDefault && c.stored.isValid() ? 2 : 0);
+    EXPECT_EQ(QSettings().value(AppDelegate::globalShortcutKey), c.stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shortcuts, StoredShortcutTest,

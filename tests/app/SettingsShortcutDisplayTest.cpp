@@ -18,17 +18,14 @@
 
 #include "support/EventLoop.h"
 #include "support/IsolatedSettings.h"
+#include "support/OtherX11Client.h"
 #include "support/XTestKeyboard.h"
 
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
-#include <xcb/xcb.h>
-
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 using namespace korvalt;
 
@@ -40,32 +37,6 @@ constexpr std::uint16_t controlMask = 1 << 2, altMask = 1 << 3, shiftMask = 1 <<
 
 constexpr Shortcut ctrlAltV {9, CarbonModifier::command | CarbonModifier::option};
 constexpr Shortcut ctrlAltJ {38, CarbonModifier::command | CarbonModifier::option};
-
-// Another X client holding a combination.
-class OtherClient {
-public:
-    OtherClient()
-        : m_connection(xcb_connect(nullptr, nullptr))
-        , m_root(xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root)
-    {
-    }
-    ~OtherClient() { xcb_disconnect(m_connection); }
-    OtherClient(const OtherClient &) = delete;
-    OtherClient &operator=(const OtherClient &) = delete;
-
-    bool grab(std::uint8_t keycode, std::uint16_t modifiers)
-    {
-        const auto cookie = xcb_grab_key_checked(
-            m_connection, 1, m_root, modifiers, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        xcb_generic_error_t *error = xcb_request_check(m_connection, cookie);
-        std::free(error);
-        return error == nullptr;
-    }
-
-private:
-    xcb_connection_t *m_connection;
-    xcb_window_t m_root;
-};
 
 class SettingsShortcutDisplayTest : public ::testing::Test {
 protected:
@@ -163,7 +134,7 @@ TEST_F(SettingsShortcutDisplayTest, WhileRecordingThePanelsOwnCombinationReaches
 TEST_F(SettingsShortcutDisplayTest, AHeldCombinationIsRolledBackAndAFreeOneOpensThePanelAfterARestart)
 {
     // The other client holds Ctrl+Alt+Shift+K without lock keys; with Num Lock on it reaches us.
-    OtherClient other;
+    test::OtherX11Client other;
     ASSERT_TRUE(other.grab(xK, controlMask | altMask | shiftMask));
     AppDelegate &app = launch();
     ShortcutRecorderView &recorder = openSettings();
@@ -180,7 +151,7 @@ TEST_F(SettingsShortcutDisplayTest, AHeldCombinationIsRolledBackAndAFreeOneOpens
     screen->findChild<QMessageBox *>()->close();
 
     // The old combination is held again (opening the panel would take the focus from the screen).
-    EXPECT_FALSE(OtherClient().grab(xV, controlMask | altMask));
+    EXPECT_FALSE(test::OtherX11Client().grab(xV, controlMask | altMask));
 
     ASSERT_TRUE(record(recorder, {xControl, xAlt, xJ}));
     EXPECT_EQ(app.shortcut(), ctrlAltJ);

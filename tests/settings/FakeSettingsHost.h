@@ -2,8 +2,10 @@
 
 #include "history/AutoCleanScheduler.h"
 #include "history/Store.h"
+#include "platform/fake/FakeCloudContainer.h"
 #include "settings/SettingsHost.h"
 #include "support/ManualScheduler.h"
+#include "sync/CloudSyncCoordinator.h"
 
 #include <QSet>
 #include <QStringList>
@@ -52,6 +54,7 @@ public:
         liveAutoClean = settings;
     }
     AutoCleanScheduler &autoCleanScheduler() override { return scheduler; }
+    CloudSyncCoordinator &cloudSync() override { return sync; }
 
     void setPanelHotKeySuspended(bool suspended) override
     {
@@ -91,6 +94,8 @@ public:
                 AutoCleanSettings::save(settings);
             },
             [] { return true; }}};
+    platform::FakeCloudContainer cloud;
+    CloudSyncCoordinator sync {store, {.container = &cloud, .scheduler = clock}};
 };
 
 } // namespace korvalt::test

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
@@ -159,13 +160,38 @@ TEST_F(SettingsContentViewTest, KeyboardSettingsAreOfferedOnlyWhereTheDesktopHas
     EXPECT_EQ(bare.findChild<QAbstractButton *>(QStringLiteral("openKeyboardSettings")), nullptr);
 }
 
-TEST_F(SettingsContentViewTest, AboutChecksForUpdatesAndSyncShowsItsDisabledState)
+TEST_F(SettingsContentViewTest, AboutChecksForUpdates)
 {
     find("checkUpdates")->click();
     EXPECT_EQ(host.callsOf(QStringLiteral("checkForUpdates")).size(), 1);
-    auto *sync = find<FlatCheckbox>("syncEnabled");
-    EXPECT_FALSE(sync->isEnabled());
-    EXPECT_FALSE(sync->isOn());
+}
+
+TEST_F(SettingsContentViewTest, TheSyncSwitchDrivesTheCoordinatorAndTheLineShowsItsState)
+{
+    auto *status = find<QWidget>("syncStatus");
+    const auto statusText = [this] { return find<QLabel>("syncStatusText")->text(); };
+    EXPECT_FALSE(status->isVisibleTo(&screen())) << "switched off: no status line";
+
+    find<FlatCheckbox>("syncEnabled")->click();
+    EXPECT_TRUE(host.sync.syncEnabled());
+    EXPECT_TRUE(find<FlatCheckbox>("syncEnabled")->isOn());
+    EXPECT_TRUE(status->isVisibleTo(&screen()));
+    EXPECT_EQ(statusText(), localized(QStringLiteral("sync.checking")));
+
+    host.clock.advance(0);
+    host.cloud.answerPending();
+    EXPECT_EQ(host.sync.syncState(), CloudSyncCoordinator::SyncState::idle());
+    EXPECT_EQ(statusText(), localized(QStringLiteral("sync.idle")));
+
+    host.cloud.accountError = platform::CloudError {.localizedDescription = QStringLiteral("The network is down")};
+    host.sync.setSyncEnabled(true);
+    host.clock.advance(0);
+    host.cloud.answerPending();
+    EXPECT_EQ(statusText(), QStringLiteral("The network is down"));
+
+    find<FlatCheckbox>("syncEnabled")->click();
+    EXPECT_FALSE(host.sync.syncEnabled());
+    EXPECT_FALSE(status->isVisibleTo(&screen()));
 }
 
 } // namespace
