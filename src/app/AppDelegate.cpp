@@ -16,6 +16,7 @@
 #include "panel/RootContainerView.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/DesktopSettings.h"
+#include "settings/OnboardingWindowController.h"
 #include "settings/SettingsContentView.h"
 #include "settings/SettingsViewModel.h"
 
@@ -352,15 +353,11 @@ void AppDelegate::showInputMonitoringAlert()
 void AppDelegate::showOnboarding()
 {
     if (!m_onboardingController) {
-        if (!m_env.makeOnboarding)
-            return;
-        // The window ends itself from one of its own handlers: it goes once control is back in the loop.
-        m_onboardingController = m_env.makeOnboarding([self = QPointer(this)] {
+        // The window ends itself from one of its own handlers; it goes once control is back in the loop.
+        m_onboardingController = OnboardingWindowController::make(*this, [self = QPointer(this)] {
             if (self && self->m_onboardingController)
                 self->m_onboardingController.release()->deleteLater();
         });
-        if (!m_onboardingController)
-            return;
     }
     m_onboardingController->show();
     m_onboardingController->raise();
@@ -370,9 +367,13 @@ void AppDelegate::showOnboarding()
 std::optional<Shortcut> AppDelegate::loadShortcut(const QString &key)
 {
     const QVariant stored = QSettings().value(key);
-    if (stored.typeId() != QMetaType::QByteArray)
-        return std::nullopt;
-    return Shortcut::fromJsonData(stored.toByteArray());
+    std::optional<Shortcut> shortcut;
+    if (stored.typeId() == QMetaType::QByteArray)
+        shortcut = Shortcut::fromJsonData(stored.toByteArray());
+    // The default stands in until a new shortcut is stored; the broken value is not written back.
+    if (stored.isValid() && !shortcut)
+        qCWarning(lcAppDelegate, "Ignoring the unreadable %s; using the default", qUtf8Printable(key));
+    return shortcut;
 }
 
 void AppDelegate::saveShortcut(const std::optional<Shortcut> &shortcut, const QString &key)

@@ -20,7 +20,6 @@
 #include <memory>
 #include <optional>
 
-Q_DECLARE_METATYPE(korvalt::Shortcut)
 Q_DECLARE_METATYPE(korvalt::AppearanceSettings)
 Q_DECLARE_METATYPE(korvalt::AutoCleanSettings)
 
@@ -36,6 +35,7 @@ class DesktopMonitor;
 class DesktopSettings;
 class FileIcons;
 class HotKeyRegistrar;
+class KeyEventDecoder;
 class KeyEventTapFactory;
 class KeyboardSynthesizer;
 class OwnerAuthenticator;
@@ -45,6 +45,7 @@ class SharePicker;
 
 class AuthenticationManager;
 class LockCoordinator;
+class OnboardingWindowController;
 class PasteboardWatcher;
 class SettingsViewModel;
 class StatusBarController;
@@ -74,6 +75,8 @@ struct AppEnvironment {
     platform::OwnerAuthenticator *ownerAuthenticator = nullptr;
     // The desktop's settings screens; none: the alerts offer no settings button.
     platform::DesktopSettings *desktopSettings = nullptr;
+    // Reads the shortcut recorder's keys by position; none: no shortcut can be recorded.
+    const platform::KeyEventDecoder *keyEventDecoder = nullptr;
     // What the panel's rows share with and the icons of file entries; none: nothing to share, no icons.
     platform::SharePicker *sharePicker = nullptr;
     platform::FileIcons *fileIcons = nullptr;
@@ -90,8 +93,6 @@ struct AppEnvironment {
     // A modal question with two buttons; answers true only when the user chose the second one
     // (closing it or Escape answers the first).
     std::function<bool(const WarningAlert &alert)> runConfirmationAlert = {};
-    // Makes the onboarding window; the callback runs once when onboarding ends. None: no window.
-    std::function<std::unique_ptr<QWidget>(std::function<void()> onDismiss)> makeOnboarding = {};
     // Ends the process through the termination sequence (the tray menu's quit).
     std::function<void()> quit = {};
 };
@@ -142,13 +143,13 @@ public:
     LockCoordinator &lockCoordinator();
     AutoCleanScheduler &autoCleanScheduler() override;
     SettingsViewModel &settingsViewModel();
-    CloudSyncCoordinator &cloudSync();
+    CloudSyncCoordinator &cloudSync() override;
 
     Store &store() const { return *m_store; }
     UpdateCoordinator &updater() const { return *m_updater; }
     PasteboardWatcher *watcher() const { return m_watcher.get(); }
     StatusBarController *statusBar() const { return m_statusBar.get(); }
-    QWidget *onboardingWindow() const { return m_onboardingController.get(); }
+    OnboardingWindowController *onboardingWindow() const { return m_onboardingController.get(); }
     const std::optional<platform::RunningApplication> &previousApp() const { return m_previousApp; }
     bool permissionAlertShown() const { return m_permissionAlertShown; }
     platform::SharePicker *sharePicker() const { return m_env.sharePicker; }
@@ -161,6 +162,7 @@ public:
     void setAutoCleanSettings(const AutoCleanSettings &settings) override;
 
     void setPanelHotKeySuspended(bool suspended) override;
+    const platform::KeyEventDecoder *keyEventDecoder() const override { return m_env.keyEventDecoder; }
     bool isAccessibilityTrusted(bool prompt) override;
     bool hasKeyboardSettings() const override;
     void openKeyboardSettings() override;
@@ -196,7 +198,7 @@ private:
     std::unique_ptr<TelemetryReporter> m_telemetry;
     std::unique_ptr<PasteboardWatcher> m_watcher;
     std::unique_ptr<StatusBarController> m_statusBar;
-    std::unique_ptr<QWidget> m_onboardingController;
+    std::unique_ptr<OnboardingWindowController> m_onboardingController;
     std::optional<platform::RunningApplication> m_previousApp;
     std::unique_ptr<HotkeyCoordinator> m_hotkeyCoordinator;
     std::unique_ptr<AutoCleanScheduler> m_autoCleanScheduler;

@@ -3,7 +3,6 @@
 #include "app/CloudSignIn.h"
 #include "app/NetworkSession.h"
 #include "app/OwnerAuthenticationDialog.h"
-#include "app/WelcomeWindow.h"
 #include "history/EncryptionManager.h"
 #include "history/GuardedKeychain.h"
 #include "history/Store.h"
@@ -17,6 +16,7 @@
 #include "platform/x11/X11AccessibilityTrust.h"
 #include "platform/x11/X11DesktopMonitor.h"
 #include "platform/x11/X11HotKeyRegistrar.h"
+#include "platform/x11/X11KeyEventDecoder.h"
 #include "platform/x11/X11KeyEventTap.h"
 #include "platform/x11/X11Workspace.h"
 #include "platform/x11/XTestKeyboardSynthesizer.h"
@@ -89,6 +89,7 @@ struct KorvaltApp::Backends {
     platform::x11::X11KeyEventTapFactory keyEventTaps;
     std::unique_ptr<platform::DesktopMonitor> desktop = platform::x11::createDesktopMonitor();
     platform::XdgDesktopSettings desktopSettings;
+    platform::x11::X11KeyEventDecoder keyEventDecoder;
     platform::DesktopSharePicker sharePicker;
     platform::ThemeFileIcons fileIcons;
     platform::PamOwnerAuthenticator ownerAuthenticator {&makeOwnerConversation, ownerCheckSettings()};
@@ -122,6 +123,7 @@ KorvaltApp::KorvaltApp()
         .desktop = m_backends->desktop.get(),
         .ownerAuthenticator = &m_backends->ownerAuthenticator,
         .desktopSettings = &m_backends->desktopSettings,
+        .keyEventDecoder = &m_backends->keyEventDecoder,
         .sharePicker = &m_backends->sharePicker,
         .fileIcons = &m_backends->fileIcons,
         .cloudContainer = m_cloud.get(),
@@ -130,9 +132,6 @@ KorvaltApp::KorvaltApp()
         .environmentNames = processEnvironment.keys(),
         .runWarningAlert = runWarningAlert,
         .runConfirmationAlert = runConfirmationAlert,
-        .makeOnboarding = [](std::function<void()> onDismiss) -> std::unique_ptr<QWidget> {
-            return std::make_unique<WelcomeWindow>(std::move(onDismiss));
-        },
         .quit = [] { QCoreApplication::quit(); },
     };
     m_appDelegate = std::make_unique<AppDelegate>(std::move(environment));

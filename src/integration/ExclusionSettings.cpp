@@ -2,21 +2,32 @@
 
 #include "core/SettingsValues.h"
 
+#include <QLoggingCategory>
 #include <QSettings>
 #include <QStringList>
 
 #include <algorithm>
 
+Q_LOGGING_CATEGORY(lcExclusions, KORVALT_APP_ID ".Exclusions")
+
 namespace korvalt {
 
 namespace {
 
-// The stored list; anything that is no list of texts counts as no list.
+// The stored list; anything that is no list of texts counts as no list. Entries that cannot name
+// an application are left out, so the next save writes the list without them.
 QSet<QString> storedIdentifiers()
 {
     const QStringList list
         = storedStringList(QSettings().value(ExclusionSettings::settingsKey)).value_or(QStringList());
-    return QSet<QString>(list.cbegin(), list.cend());
+    QSet<QString> identifiers;
+    for (const QString &identifier : list) {
+        if (ExclusionSettings::isUsableIdentifier(identifier))
+            identifiers.insert(identifier);
+    }
+    if (identifiers.size() < QSet<QString>(list.cbegin(), list.cend()).size())
+        qCWarning(lcExclusions, "Ignoring stored excluded applications that cannot name an application");
+    return identifiers;
 }
 
 } // namespace
@@ -43,10 +54,24 @@ void ExclusionSettings::add(const QString &identifier)
     const QString trimmed = identifier.trimmed();
     if (trimmed.isEmpty())
         return;
+    if (!isUsableIdentifier(trimmed)) {
+        qCWarning(lcExclusions, "Not excluding an identifier of %lld characters that cannot name an application",
+            static_cast<long long>(trimmed.size()));
+        return;
+    }
     QSet<QString> identifiers = m_excludedBundleIds;
     identifiers.insert(trimmed);
     setExcludedBundleIds(identifiers);
     save();
+}
+
+bool ExclusionSettings::isUsableIdentifier(const QString &identifier)
+{
+    return !identifier.isEmpty() && identifier.size() <= maximumIdentifierLength
+        && std::none_of(identifier.cbegin(), identifier.cend(), [](QChar c) {
+               return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+                   || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+           });
 }
 
 void ExclusionSettings::save() const

@@ -14,6 +14,8 @@ class ExclusionSettings : public QObject {
             excludedBundleIdsChanged)
 public:
     static inline const QString settingsKey = QStringLiteral("settings.excludedBundleIds");
+    // Application identifiers are short names (desktop file names, WM classes, D-Bus names).
+    static constexpr qsizetype maximumIdentifierLength = 255;
 
     // Created on first use from the stored list.
     static ExclusionSettings &shared();
@@ -24,8 +26,11 @@ public:
     // Changes the set without storing it; the editor calls save() afterwards.
     void setExcludedBundleIds(const QSet<QString> &identifiers);
 
-    // Adds the identifier without surrounding blanks and stores the set; a blank one changes nothing.
+    // Adds the identifier without surrounding blanks and stores the set; a blank one, or one that
+    // cannot name an application, changes nothing.
     void add(const QString &identifier);
+    // Not empty, at most `maximumIdentifierLength` characters, no control or format characters.
+    static bool isUsableIdentifier(const QString &identifier);
     void save() const;
 
 signals:

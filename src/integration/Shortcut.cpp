@@ -2,10 +2,12 @@
 
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QStringList>
 
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace korvalt {
 
@@ -24,6 +26,16 @@ constexpr std::array<Modifier, 4> modifierTable {{
     {CarbonModifier::shift, platform::EventFlags::shift, "⇧"},
     {CarbonModifier::command, platform::EventFlags::command, "⌘"},
 }};
+
+// How this desktop names the keys, in its usual order: Command is the Control key, Option is Alt,
+// Control is Super.
+constexpr std::array<std::pair<std::uint32_t, const char *>, 4> desktopModifierNames {{
+    {CarbonModifier::command, "Ctrl"},
+    {CarbonModifier::option, "Alt"},
+    {CarbonModifier::shift, "Shift"},
+    {CarbonModifier::control, "Super"},
+}};
+constexpr std::uint32_t spaceKeyCode = 49;
 
 struct KeyName {
     std::uint32_t keyCode;
@@ -104,6 +116,16 @@ QString Shortcut::displayString() const
         if (modifiers & modifier.carbon)
             text += QString::fromUtf8(modifier.glyph);
     return text + keyName(keyCode);
+}
+
+QString Shortcut::desktopDisplayString() const
+{
+    QStringList parts;
+    for (const auto &[carbon, name] : desktopModifierNames)
+        if (modifiers & carbon)
+            parts.append(QString::fromLatin1(name));
+    parts.append(keyCode == spaceKeyCode ? QStringLiteral("Space") : keyName(keyCode));
+    return parts.join(QLatin1Char('+'));
 }
 
 QString Shortcut::keyName(std::uint32_t keyCode)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QMetaType>
 #include <QString>
 
 #include <cstdint>
@@ -30,6 +31,8 @@ struct Shortcut {
 
     // Modifier glyphs in the fixed order Control, Option, Shift, Command, then the key's name.
     QString displayString() const;
+    // As this desktop names the keys: "Ctrl+Alt+V" (Command is Ctrl, Option Alt, Control Super).
+    QString desktopDisplayString() const;
     static QString keyName(std::uint32_t keyCode);
     // The shortcut a pressed key describes (as the recorder takes it).
     static Shortcut fromKey(const platform::DecodedKey &key);
@@ -47,3 +50,5 @@ std::uint32_t carbonModifiers(std::uint64_t eventFlags);
 std::uint64_t eventFlags(std::uint32_t carbonModifiers);
 
 } // namespace korvalt
+
+Q_DECLARE_METATYPE(korvalt::Shortcut)

@@ -258,11 +258,15 @@ bool HistoryRowsView::eventFilter(QObject *watched, QEvent *event)
     // A row that changes its height (expanded, collapsed) moves the rows below it.
     if (event->type() == QEvent::LayoutRequest) {
         for (Row &row : m_rows) {
-            if (row.widget == watched) {
-                row.height = measure(row.widget);
+            if (row.widget != watched)
+                continue;
+            // A row asks again after every placing; only a new height moves anything.
+            const int height = measure(row.widget);
+            if (height != row.height) {
+                row.height = height;
                 layoutRows();
-                break;
             }
+            break;
         }
     }
     return QAbstractScrollArea::eventFilter(watched, event);

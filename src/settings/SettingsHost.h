@@ -6,6 +6,11 @@
 namespace korvalt {
 
 class AutoCleanScheduler;
+class CloudSyncCoordinator;
+
+namespace platform {
+class KeyEventDecoder;
+} // namespace platform
 
 // What the settings screen needs of the application that owns the live settings: the values it
 // stages, the operations that apply them, and the few desktop services its sections offer.
@@ -26,10 +31,14 @@ public:
     // Makes the settings the current ones; storing them is the caller's.
     virtual void setAutoCleanSettings(const AutoCleanSettings &settings) = 0;
     virtual AutoCleanScheduler &autoCleanScheduler() = 0;
+    // The switch and state of cloud sync, which the screen writes straight into.
+    virtual CloudSyncCoordinator &cloudSync() = 0;
 
     // While a shortcut is being recorded the panel's own hot key is released, so that pressing the
     // current combination reaches the recorder; false registers the current shortcut again.
     virtual void setPanelHotKeySuspended(bool suspended) = 0;
+    // Reads recorded keys by position; none where the desktop gives no key positions.
+    virtual const platform::KeyEventDecoder *keyEventDecoder() const = 0;
 
     // Whether this process may paste into other applications; with the prompt a missing
     // permission is explained to the user.

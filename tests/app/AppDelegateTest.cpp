@@ -2,7 +2,6 @@
 #include "app/FloatingPanel.h"
 #include "app/LanguageManager.h"
 #include "app/StatusBarController.h"
-#include "app/WelcomeWindow.h"
 #include "history/EncryptionManager.h"
 #include "history/LockCoordinator.h"
 #include "history/NotificationCenter.h"
@@ -18,9 +17,11 @@
 #include "platform/fake/FakeOwnerAuthenticator.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeWorkspace.h"
+#include "settings/OnboardingWindowController.h"
 
 #include "support/EventLoop.h"
 #include "support/IsolatedSettings.h"
+#include "support/LogCapture.h"
 #include "support/ManualScheduler.h"
 
 #include <QCoreApplication>
@@ -78,9 +79,6 @@ protected:
                     confirmations.push_back(alert);
                     return confirmationChoosesSecondButton;
                 },
-            .makeOnboarding = [](std::function<void()> onDismiss) -> std::unique_ptr<QWidget> {
-                return std::make_unique<WelcomeWindow>(std::move(onDismiss));
-            },
         };
         delegate = std::make_unique<AppDelegate>(std::move(environment));
         return *delegate;
@@ -155,10 +153,15 @@ TEST_P(StoredShortcutTest, ReadsTheStoredShortcutOrFallsBackToTheDefault)
         QSettings().setValue(AppDelegate::globalShortcutKey, c.stored);
         QSettings().setValue(AppDelegate::cutShortcutKey, c.stored);
     }
+    settings.reopenAsNextLaunch();
+    const test::LogCapture log(KORVALT_APP_ID ".AppDelegate");
     AppDelegate &app = make();
     const Shortcut stored {40, CarbonModifier::control | CarbonModifier::shift};
     EXPECT_EQ(app.shortcut(), c.expectDefault ? AppDelegate::defaultShortcut : stored);
     EXPECT_EQ(app.cutShortcut(), c.expectDefault ? AppDelegate::defaultCutShortcut : stored);
+    // One line for each unreadable value, and the value is left as it was.
+    EXPECT_EQ(log.lines().size(), c.expectDefault && c.stored.isValid() ? 2 : 0);
+    EXPECT_EQ(QSettings().value(AppDelegate::globalShortcutKey), c.stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shortcuts, StoredShortcutTest,
@@ -290,6 +293,7 @@ TEST_F(AppDelegateTest, GetStartedCompletesOnboardingAndDropsTheWindow)
     auto *button = app.onboardingWindow()->findChild<QPushButton *>(QStringLiteral("getStarted"));
     ASSERT_NE(button, nullptr);
     button->click();
+    test::drainMainQueue();
     EXPECT_EQ(app.onboardingWindow(), nullptr);
 
     delegate.reset();

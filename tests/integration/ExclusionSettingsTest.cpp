@@ -72,6 +72,28 @@ TEST_F(ExclusionSettingsTest, StoredValueThatIsNoListReadsAsEmpty)
     }
 }
 
+const QString tooLong = QString(ExclusionSettings::maximumIdentifierLength + 1, QLatin1Char('a'));
+const QStringList unusable {QString(10'000, QLatin1Char('x')), tooLong, QStringLiteral("org.\x01evil"),
+    QStringLiteral("a\u200Eb.app"), QStringLiteral("com.example\u2028App")};
+
+TEST_F(ExclusionSettingsTest, IdentifiersThatCannotNameAnApplicationAreNeitherAddedNorLoaded)
+{
+    ExclusionSettings settings;
+    for (const QString &identifier : unusable)
+        settings.add(identifier);
+    settings.add(QString(ExclusionSettings::maximumIdentifierLength, QLatin1Char('a')));
+    EXPECT_EQ(settings.excludedBundleIds().size(), 1);
+
+    QSettings().setValue(ExclusionSettings::settingsKey, QStringList(unusable) << QStringLiteral("org.good.App"));
+    isolated.reopenAsNextLaunch();
+    ExclusionSettings loaded;
+    EXPECT_EQ(loaded.excludedBundleIds(), QSet<QString> {QStringLiteral("org.good.App")});
+    loaded.save();
+    isolated.reopenAsNextLaunch();
+    EXPECT_EQ(QSettings().value(ExclusionSettings::settingsKey).toString(), QStringLiteral("org.good.App"))
+        << "written back without the broken entries";
+}
+
 TEST_F(ExclusionSettingsTest, SetterDoesNotStore)
 {
     ExclusionSettings settings;

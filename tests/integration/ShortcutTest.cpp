@@ -12,6 +12,7 @@ namespace {
 struct DisplayCase {
     Shortcut shortcut;
     const char *shown;
+    const char *onThisDesktop;
 };
 
 void PrintTo(const DisplayCase &c, std::ostream *os)
@@ -26,14 +27,19 @@ TEST_P(ShortcutDisplay, ShowsGlyphsInFixedOrderThenKeyName)
     EXPECT_EQ(GetParam().shortcut.displayString(), QString::fromUtf8(GetParam().shown));
 }
 
+TEST_P(ShortcutDisplay, ShowsTheDesktopsKeyNames)
+{
+    EXPECT_EQ(GetParam().shortcut.desktopDisplayString(), QString::fromUtf8(GetParam().onThisDesktop));
+}
+
 INSTANTIATE_TEST_SUITE_P(Shortcuts, ShortcutDisplay,
-    ::testing::Values(DisplayCase {{9, 0x900}, "⌥⌘V"}, // the default panel shortcut
-        DisplayCase {{7, 0x100}, "⌘X"}, // the default cut shortcut
-        DisplayCase {{36, 0x100}, "⌘?"}, // Return has no name
-        DisplayCase {{0, 0}, "A"}, // no modifiers
-        DisplayCase {{49, 0x1B00}, "⌃⌥⇧⌘ "}, // all four, space bar
-        DisplayCase {{53, 0x1200}, "⌃⇧?"}, // Escape, Control + Shift
-        DisplayCase {{8, 0x100 | 0x1}, "⌘C"})); // unknown mask bits ignored
+    ::testing::Values(DisplayCase {{9, 0x900}, "⌥⌘V", "Ctrl+Alt+V"}, // the default panel shortcut
+        DisplayCase {{7, 0x100}, "⌘X", "Ctrl+X"}, // the default cut shortcut
+        DisplayCase {{36, 0x100}, "⌘?", "Ctrl+?"}, // Return has no name
+        DisplayCase {{0, 0}, "A", "A"}, // no modifiers
+        DisplayCase {{49, 0x1B00}, "⌃⌥⇧⌘ ", "Ctrl+Alt+Shift+Super+Space"}, // all four, space bar
+        DisplayCase {{53, 0x1200}, "⌃⇧?", "Shift+Super+?"}, // Escape, Control + Shift
+        DisplayCase {{8, 0x100 | 0x1}, "⌘C", "Ctrl+C"})); // unknown mask bits ignored
 
 TEST(Shortcut, KeyNamesFollowAnsiPositions)
 {

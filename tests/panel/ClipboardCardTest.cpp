@@ -285,3 +285,96 @@ TEST_F(CardTest, SelectionFillWinsOverHover)
 
 } // namespace
 } // namespace korvalt
+
+namespace korvalt {
+namespace {
+
+// The colours a control is drawn in: its fill (a pixel inside the rounding), its symbol (the
+// centre pixel most opaque and farthest from the fill: a glyph's fully covered core) and the
+// opacity of its most opaque pixel.
+struct Drawn {
+    QColor fill;
+    QColor symbol;
+    int maximumAlpha = 0;
+};
+
+Drawn drawnColours(QWidget &widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    Drawn drawn;
+    drawn.fill = image.pixelColor(3, image.height() / 2);
+    const auto distance = [&](const QColor &c) {
+        return std::abs(c.red() - drawn.fill.red()) + std::abs(c.green() - drawn.fill.green())
+            + std::abs(c.blue() - drawn.fill.blue());
+    };
+    int best = -1;
+    const QRect centre(image.width() / 2 - 6, image.height() / 2 - 6, 12, 12);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            drawn.maximumAlpha = std::max(drawn.maximumAlpha, pixel.alpha());
+            const int score = pixel.alpha() * 1000 + distance(pixel);
+            if (centre.contains(x, y) && score > best) {
+                best = score;
+                drawn.symbol = pixel;
+            }
+        }
+    }
+    return drawn;
+}
+
+// Thin glyph strokes are blended with the fill at small sizes: name the token colour nearest.
+QString nearestToken(const QColor &color)
+{
+    const std::pair<const char *, QColor> tokens[] = {{"secondary", Theme::secondaryTextColor()},
+        {"primary", Theme::primaryTextColor()}, {"danger", Theme::dangerColor()}};
+    const auto distance = [&](const QColor &c) {
+        return std::abs(c.red() - color.red()) + std::abs(c.green() - color.green())
+            + std::abs(c.blue() - color.blue());
+    };
+    const auto nearest = std::min_element(std::begin(tokens), std::end(tokens),
+        [&](const auto &a, const auto &b) { return distance(a.second) < distance(b.second); });
+    return QString::fromLatin1(nearest->first);
+}
+
+void hover(QWidget &widget)
+{
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&widget, &enter);
+}
+
+TEST(ActionButtonLookTest, SymbolsAndFillsFollowHoverDestructionAndTheDisabledLook)
+{
+    const auto opaque = [](QColor color) { return color.rgb(); };
+    {
+        ActionButton remove(QStringLiteral("trash"), QStringLiteral("Delete"), true, {});
+        Drawn idle = drawnColours(remove);
+        EXPECT_EQ(idle.fill.alpha(), 0);
+        EXPECT_EQ(nearestToken(idle.symbol), QStringLiteral("secondary"));
+        hover(remove);
+        Drawn hovered = drawnColours(remove);
+        EXPECT_EQ(opaque(hovered.fill), opaque(Theme::cardFillColor()));
+        EXPECT_EQ(nearestToken(hovered.symbol), QStringLiteral("danger"));
+    }
+    {
+        ActionButton pin(QStringLiteral("pin"), QStringLiteral("Pin"), false, {});
+        hover(pin);
+        EXPECT_EQ(nearestToken(drawnColours(pin).symbol), QStringLiteral("primary"));
+    }
+    {
+        platform::FakeSharePicker picker;
+        ShareActionButton share(QStringLiteral("Share"), true, {}, &picker);
+        hover(*share.button());
+        const Drawn drawn = drawnColours(share);
+        EXPECT_LE(drawn.maximumAlpha, qRound(0.35 * 255) + 1);
+        EXPECT_EQ(drawn.fill.alpha(), 0) << "no hover fill while disabled";
+        EXPECT_EQ(nearestToken(drawn.symbol), QStringLiteral("secondary"));
+        share.setDisabledLook(false);
+        EXPECT_EQ(opaque(drawnColours(share).fill), opaque(Theme::cardFillColor()));
+    }
+}
+
+} // namespace
+} // namespace korvalt

@@ -517,3 +517,15 @@ TEST_F(CloudKitWebContainerTest, SyncOverTheWebServiceFillsTheHistoryAndFollowsD
     EXPECT_EQ(store.items()[0].text(), QStringLiteral("second"));
     EXPECT_EQ(CloudSyncCoordinator::loadChangeToken(), ServerChangeToken {QStringLiteral("token-2")});
 }
+
+TEST_F(CloudKitWebContainerTest, AContainerThatGoesWhileARequestIsUnderWayHearsNothingMore)
+{
+    answers[QStringLiteral("records/changes")] = {{200, {}, true}};
+    bool answered = false;
+    CloudSyncCoordinator::fetchZoneChanges(std::nullopt, {QStringLiteral("ClipboardHistory")}, web(),
+        [&](const CloudSyncCoordinator::FetchResult *, const CloudError *) { answered = true; });
+    ASSERT_TRUE(test::processEventsUntil([&] { return !server.requests().empty(); }));
+    resetContainer();
+    test::drainMainQueue();
+    EXPECT_FALSE(answered);
+}

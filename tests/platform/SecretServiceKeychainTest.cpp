@@ -5,6 +5,7 @@
 #include <gio/gio.h>
 
 #include "core/AppInfo.h"
+#include "history/GuardedKeychain.h"
 #include "platform/linux/SecretServiceKeychain.h"
 #include "support/EventLoop.h"
 
@@ -276,6 +277,7 @@ public:
 
     bool ready() const { return m_ready; }
     bool promptDismissedByClient() const { return m_dismissCalls > 0; }
+    int searches() const { return m_searchCalls; }
 
 private:
     void serve(std::promise<bool> &ready)
@@ -334,6 +336,8 @@ private:
             return g_dbus_method_invocation_return_value(
                 invocation, g_variant_new("(vo)", g_variant_new_string(""), "/org/freedesktop/secrets/session/1"));
         }
+        if (method == "SearchItems")
+            ++m_searchCalls;
         if (method == "SearchItems" && m_script == Script::searchUnanswered) {
             m_unanswered.push_back(G_DBUS_METHOD_INVOCATION(g_object_ref(invocation)));
             return;
@@ -365,6 +369,7 @@ private:
     std::thread m_thread;
     bool m_ready = false;
     std::atomic<int> m_dismissCalls = 0;
+    std::atomic<int> m_searchCalls = 0;
     std::vector<GDBusMethodInvocation *> m_unanswered;
 };
 
@@ -401,6 +406,25 @@ TEST_P(ScriptedSecretServiceKeychain, DeleteAnswersWhatTheKeyringDidAndNeverHang
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptedSecretServiceKeychain, ::testing::ValuesIn(scriptedCases),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A keyring that stops answering costs the caller one time-out: after it, the guard answers at
+// once and the keyring sees no further lookup until the guard's own probe.
+TEST_F(SecretServiceKeychainIsolated, AKeyringThatTimedOutIsNotAskedAgain)
+{
+    if (inChild()) {
+        SecretServiceKeychain keychain(std::chrono::milliseconds(500));
+        GuardedKeychain guarded(keychain);
+        for (int lookup = 0; lookup < 3; ++lookup)
+            EXPECT_EQ(guarded.copyMatching(QStringLiteral("service"), QStringLiteral("account")).status, ioError);
+        EXPECT_FALSE(guarded.answering());
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(startPrivateBus());
+    ScriptedSecretService service(bus->address, Script::searchUnanswered);
+    ASSERT_TRUE(service.ready()) << "the scripted Secret Service did not start";
+    expectChildPasses(withBus(bus->address));
+    EXPECT_EQ(service.searches(), 1);
+}
 
 } // namespace
 } // namespace korvalt::platform

@@ -12,9 +12,9 @@
 
 namespace korvalt::test {
 
-// The texts of a sealed history file that the program wrote with the session keyring's key,
+// The entries of a sealed history file that the program wrote with the session keyring's key,
 // newest first; empty while the file is missing, plain or cannot be opened.
-inline QStringList textsInSealedHistory(const QString &path)
+inline QJsonArray entriesInSealedHistory(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -26,9 +26,14 @@ inline QStringList textsInSealedHistory(const QString &path)
     EncryptionManager::shared().setKeychain(&keychain);
     const std::optional<QByteArray> json = EncryptionManager::shared().decrypt(bytes.mid(Store::fileMagic.size()));
     EncryptionManager::shared().setKeychain(nullptr);
+    return QJsonDocument::fromJson(json.value_or(QByteArray())).array();
+}
+
+// Their texts, newest first.
+inline QStringList textsInSealedHistory(const QString &path)
+{
     QStringList texts;
-    const QJsonArray entries = QJsonDocument::fromJson(json.value_or(QByteArray())).array();
-    for (const QJsonValue entry : entries)
+    for (const QJsonValue entry : entriesInSealedHistory(path))
         texts << entry.toObject().value(QStringLiteral("text")).toString();
     return texts;
 }

@@ -151,7 +151,14 @@ CloudKitWebService::CloudKitWebService(
 {
 }
 
-CloudKitWebService::~CloudKitWebService() = default;
+CloudKitWebService::~CloudKitWebService()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
 
 CloudError CloudKitWebService::malformedAnswer(const QString &what)
 {
@@ -274,6 +281,7 @@ void CloudKitWebService::startNext()
     if (job.body)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     QNetworkReply *reply = job.body ? m_session.post(request, *job.body) : m_session.get(request);
+    m_reply = reply;
 
     struct Transfer {
         QByteArray bytes;

@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 
 #include <deque>
@@ -106,6 +108,8 @@ private:
     QNetworkAccessManager &m_session;
     std::deque<Job> m_queue;
     bool m_busy = false;
+    // The reply under way; the shared session outlives this object, so it is ended here.
+    QPointer<QNetworkReply> m_reply;
 };
 
 } // namespace korvalt::platform

@@ -10,10 +10,13 @@ namespace {
 
 const QString genericFileIcon = QStringLiteral("text-x-generic");
 
-} // namespace
-
-ThemeFileIcons::ThemeFileIcons()
+// Once, at the first icon asked for: reading the icon themes costs launch time and memory.
+void prepareIconThemes()
 {
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
     if (QIcon::hasThemeIcon(genericFileIcon))
         return;
     // A session without a desktop's platform theme (a bare window manager) names no theme and no
@@ -30,8 +33,11 @@ ThemeFileIcons::ThemeFileIcons()
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
 }
 
+} // namespace
+
 QIcon ThemeFileIcons::iconForFile(const QString &path)
 {
+    prepareIconThemes();
     // By name (and folder or not) only: reading a file's first bytes could stall on a slow mount.
     const QMimeType type = QMimeDatabase().mimeTypeForFile(QFileInfo(path), QMimeDatabase::MatchExtension);
     for (const QString &name : {type.iconName(), type.genericIconName(), genericFileIcon}) {

@@ -1,0 +1,130 @@
+// The history list over a full history (200 entries, 20 of them 1 MiB images): filtering for one
+// keystroke, the list built and painted for the first time, and the repaint after a keystroke.
+#include "core/Scheduler.h"
+#include "history/ClipboardItem.h"
+#include "history/EncryptionManager.h"
+#include "history/Store.h"
+#include "panel/ClipboardListState.h"
+#include "panel/ClipboardListView.h"
+#include "panel/ClipboardToolbar.h"
+#include "platform/fake/FakeKeychain.h"
+#include "platform/fake/FakePasteboard.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace korvalt {
+namespace {
+
+constexpr int entries = 200;
+constexpr int images = 20;
+
+// A photo-like PNG of about 1 MiB: noise does not compress.
+QByteArray largePng()
+{
+    std::mt19937 random(7);
+    QImage image(600, 440, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = random();
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct FullHistory {
+    FullHistory()
+    {
+        EncryptionManager::shared().setKeychain(&keychain);
+        QList<ClipboardItem> items;
+        const QByteArray png = largePng();
+        for (int entry = 0; entry < entries; ++entry) {
+            if (entry % (entries / images) == 0) {
+                items.append(ClipboardItem::makeImage(png));
+            } else {
+                ClipboardItem item = ClipboardItem::makeText(
+                    QStringLiteral("entry %1: the quick brown fox jumps over the lazy dog").arg(entry));
+                if (entry % 10 == 1) {
+                    item.locked = true;
+                    item.encryptContents();
+                }
+                items.append(item);
+            }
+        }
+        store.replaceAll(items);
+    }
+    ~FullHistory() { EncryptionManager::shared().setKeychain(nullptr); }
+
+    platform::FakeKeychain keychain;
+    QTemporaryDir dir;
+    Store store {dir.filePath(QStringLiteral("history.json"))};
+    platform::FakePasteboard pasteboard;
+};
+
+FullHistory &history()
+{
+    static FullHistory shared;
+    return shared;
+}
+
+void BM_FilterOneKeystroke(benchmark::State &state)
+{
+    const QList<ClipboardItem> &items = history().store.items();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(filteredItems(items, ClipboardItem::Kind::all, QStringLiteral("fox 1")));
+    state.SetLabel("200 entries, 20 locked");
+}
+BENCHMARK(BM_FilterOneKeystroke)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+
+void BM_FirstPaint(benchmark::State &state)
+{
+    for (auto _ : state) {
+        ClipboardListView view({history().store, history().pasteboard, Scheduler::main()}, {});
+        view.resize(420, 560);
+        view.show();
+        benchmark::DoNotOptimize(view.grab());
+    }
+    state.SetLabel("build and paint, 200 entries with 20 images of 1 MiB");
+}
+BENCHMARK(BM_FirstPaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+void BM_KeystrokeRepaint(benchmark::State &state)
+{
+    ClipboardListView view({history().store, history().pasteboard, Scheduler::main()}, {});
+    view.resize(420, 560);
+    view.show();
+    view.grab();
+    bool typed = false;
+    for (auto _ : state) {
+        // One character typed or erased: the filter, the rows and one paint.
+        view.toolbar()->searchField()->setText(typed ? QString() : QStringLiteral("e"));
+        typed = !typed;
+        benchmark::DoNotOptimize(view.grab());
+    }
+}
+BENCHMARK(BM_KeystrokeRepaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+} // namespace
+} // namespace korvalt
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "settings/HoverButton.h"
+
+#include <optional>
+
+namespace korvalt {
+
+// A small capsule with a title and an optional symbol before it; a click runs the owner's action
+// (`clicked`). There is one look.
+class FlatCapsuleButton : public HoverButton {
+    Q_OBJECT
+public:
+    FlatCapsuleButton(const QString &title, std::optional<QString> icon = std::nullopt, QWidget *parent = nullptr);
+
+    const std::optional<QString> &icon() const { return m_icon; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::optional<QString> m_icon;
+};
+
+} // namespace korvalt

@@ -1,0 +1,70 @@
+#include "settings/FlatCheckbox.h"
+
+#include "app/SymbolPainter.h"
+#include "app/Theme.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace korvalt {
+namespace {
+
+constexpr int boxSize = 16;
+constexpr int spacing = 8;
+
+} // namespace
+
+FlatCheckbox::FlatCheckbox(const QString &label, bool isOn, QWidget *parent)
+    : HoverButton(parent)
+    , m_on(new EasedFlag(this))
+{
+    setText(label);
+    m_on->set(isOn);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this] { emit toggled(!this->isOn()); });
+}
+
+bool FlatCheckbox::isOn() const
+{
+    return m_on->isOn();
+}
+
+void FlatCheckbox::setOn(bool on)
+{
+    m_on->set(on);
+}
+
+QSize FlatCheckbox::sizeHint() const
+{
+    const QFontMetrics metrics(Theme::bodyFont());
+    return {boxSize + spacing + metrics.horizontalAdvance(text()), std::max(boxSize, metrics.height()) + 2};
+}
+
+void FlatCheckbox::paintEvent(QPaintEvent *)
+{
+    const double on = m_on->value();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    const QRectF box(0.75, (height() - boxSize) / 2.0 + 0.75, boxSize - 1.5, boxSize - 1.5);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 4, 4);
+    QColor fill = Theme::accentColor();
+    fill.setAlphaF(float(on));
+    painter.fillPath(shape, fill);
+    painter.strokePath(shape, QPen(blend(Theme::borderColor(), Theme::accentColor(), on), 1.5));
+    if (on > 0) {
+        painter.setOpacity(on);
+        paintSymbol(painter, box, QStringLiteral("checkmark"), 9, Theme::panelBackgroundColor());
+        painter.setOpacity(1);
+    }
+
+    painter.setFont(Theme::bodyFont());
+    painter.setPen(blend(Theme::secondaryTextColor(), Theme::primaryTextColor(), hoverValue()));
+    const QRect label = rect().adjusted(boxSize + spacing, 0, 0, 0);
+    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+        painter.fontMetrics().elidedText(text(), Qt::ElideRight, label.width()));
+}
+
+} // namespace korvalt

@@ -1,0 +1,27 @@
+#include "settings/Labels.h"
+
+#include "app/Symbols.h"
+
+#include <QLabel>
+
+namespace korvalt {
+
+QLabel *themedText(const QString &text, const QFont &font, const QColor &color)
+{
+    auto *label = new QLabel(text);
+    label->setFont(font);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel *symbolLabel(const QString &name, const QColor &color, int size)
+{
+    auto *label = new QLabel;
+    label->setPixmap(symbolPixmap(name, color, size, label->devicePixelRatioF()));
+    return label;
+}
+
+} // namespace korvalt

@@ -1,0 +1,62 @@
+#include "settings/OnboardingWindowController.h"
+
+#include "app/LanguageManager.h"
+#include "core/MainQueue.h"
+#include "settings/OnboardingView.h"
+
+#include <QCloseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace korvalt {
+
+std::unique_ptr<OnboardingWindowController> OnboardingWindowController::make(
+    SettingsHost &host, std::function<void()> onDismiss)
+{
+    std::unique_ptr<OnboardingWindowController> controller(new OnboardingWindowController(std::move(onDismiss)));
+    controller->setWindowTitle(localized(QStringLiteral("onboarding.welcome.title")));
+    QPointer<OnboardingWindowController> weak(controller.get());
+    controller->m_view = new OnboardingView(host, [weak] {
+        if (weak)
+            weak->completeOnboarding();
+    });
+    auto *layout = new QVBoxLayout(controller.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(controller->m_view);
+    controller->setFixedSize(controller->m_view->size());
+    return controller;
+}
+
+OnboardingWindowController::OnboardingWindowController(std::function<void()> onDismiss)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_onDismiss(std::move(onDismiss))
+{
+}
+
+void OnboardingWindowController::completeOnboarding()
+{
+    QSettings().setValue(completedKey, true);
+    close();
+}
+
+void OnboardingWindowController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (const QScreen *current = screen())
+        move(current->availableGeometry().center() - rect().center());
+}
+
+void OnboardingWindowController::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    // Whoever owns the window may drop it from this callback, so it runs after the close returns.
+    runOnMain([dismiss = std::exchange(m_onDismiss, {})] {
+        QSettings().setValue(completedKey, true);
+        if (dismiss)
+            dismiss();
+    });
+}
+
+} // namespace korvalt

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "integration/Shortcut.h"
+
+#include <QWidget>
+
+namespace korvalt {
+
+namespace platform {
+class KeyEventDecoder;
+} // namespace platform
+
+// Records a key combination: a framed field showing the shortcut; a click starts recording, and
+// the next key press with Ctrl, Alt or Super becomes the new shortcut (`shortcutRecorded`).
+// Escape or losing the focus ends recording without a change; a key without those modifiers
+// beeps and asks for one. While recording every key goes to the recorder, none to a shortcut of
+// the window or the application.
+class ShortcutRecorderView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::uint32_t escapeKeyCode = 53;
+
+    // Without a decoder no key can be read by position, and every press is refused.
+    ShortcutRecorderView(const platform::KeyEventDecoder *decoder, const Shortcut &shortcut, QWidget *parent = nullptr);
+
+    // The value of the binding: stored and, unless recording, shown.
+    void setShortcut(const Shortcut &shortcut);
+    Shortcut shortcut() const { return m_shortcut; }
+    bool isRecording() const { return m_recording; }
+    QString displayedText() const { return m_text; }
+
+    void beginRecording();
+
+    QSize sizeHint() const override { return {200, 28}; }
+
+signals:
+    void shortcutRecorded(const korvalt::Shortcut &shortcut);
+    // Recording began or ended; sent before a recorded shortcut.
+    void recordingChanged(bool recording);
+
+protected:
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void endRecording();
+    void show(const QString &text);
+
+    const platform::KeyEventDecoder *m_decoder;
+    Shortcut m_shortcut;
+    bool m_recording = false;
+    QString m_text;
+};
+
+} // namespace korvalt

@@ -1,0 +1,197 @@
+#include "settings/SettingsContentView.h"
+
+#include "FakeSettingsHost.h"
+#include "app/LanguageManager.h"
+#include "integration/ExclusionSettings.h"
+#include "platform/KeyEventFlags.h"
+#include "platform/fake/FakeKeyEventDecoder.h"
+#include "settings/FlatCheckbox.h"
+#include "settings/SettingsSection.h"
+#include "settings/SettingsViewModel.h"
+#include "settings/ShortcutRecorderView.h"
+#include "support/IsolatedSettings.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+using namespace korvalt;
+using Mode = AutoCleanMode;
+
+namespace {
+
+class SettingsContentViewTest : public ::testing::Test {
+protected:
+    SettingsContentViewTest() { host.decoder = &decoder; }
+
+    SettingsContentView &screen()
+    {
+        if (!m_screen) {
+            m_screen = std::make_unique<SettingsContentView>(model);
+            m_screen->show();
+            host.calls.clear();
+        }
+        return *m_screen;
+    }
+
+    template<typename T = QAbstractButton> T *find(const char *name)
+    {
+        return screen().findChild<T *>(QString::fromLatin1(name));
+    }
+
+    // Records a shortcut through the panel-shortcut recorder, as the user does.
+    void record(const platform::DecodedKey &key)
+    {
+        auto *recorder = find<ShortcutRecorderView>("shortcutRecorder");
+        recorder->beginRecording();
+        decoder.answer = key;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+        QCoreApplication::sendEvent(recorder, &press);
+    }
+
+    int passes() const { return int(host.callsOf(QStringLiteral("updateShortcut")).size()); }
+
+    test::IsolatedSettings isolated;
+    platform::FakeKeyEventDecoder decoder;
+    test::FakeSettingsHost host;
+    SettingsViewModel model {host};
+
+private:
+    std::unique_ptr<SettingsContentView> m_screen;
+};
+
+TEST_F(SettingsContentViewTest, NineSectionsInOrder)
+{
+    QStringList titles;
+    for (const SettingsSection *section : screen().findChildren<SettingsSection *>())
+        titles.append(section->title());
+    QStringList expected;
+    for (const char *key : {"appearance.title", "settings.language", "settings.shortcut.open", "settings.shortcut.cut",
+             "permission.title", "privacy.title", "sync.title", "autoClean.title", "about.title"})
+        expected.append(localized(QString::fromLatin1(key)));
+    EXPECT_EQ(titles, expected);
+}
+
+TEST_F(SettingsContentViewTest, ARecordedShortcutIsAppliedWithTheHotKeyReleasedWhileRecording)
+{
+    record({11, platform::EventFlags::command | platform::EventFlags::shift});
+    EXPECT_EQ(host.calls.mid(0, 3),
+        (QStringList {"setPanelHotKeySuspended 1", "setPanelHotKeySuspended 0", "updateShortcut Ctrl+Shift+B"}));
+    EXPECT_EQ(host.liveShortcut, (Shortcut {11, CarbonModifier::command | CarbonModifier::shift}));
+    EXPECT_EQ(find<ShortcutRecorderView>("shortcutRecorder")->displayedText(), QStringLiteral("Ctrl+Shift+B"));
+    EXPECT_FALSE(screen().isShowingAlert());
+}
+
+TEST_F(SettingsContentViewTest, ARefusedShortcutShowsOneAlertAndTheLiveShortcutAgain)
+{
+    host.refused = {QStringLiteral("Ctrl+Shift+B")};
+    record({11, platform::EventFlags::command | platform::EventFlags::shift});
+
+    EXPECT_TRUE(screen().isShowingAlert());
+    const QList<QMessageBox *> alerts = screen().findChildren<QMessageBox *>();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0]->text(), localized(QStringLiteral("alert.shortcutFailed")));
+    EXPECT_EQ(find<ShortcutRecorderView>("shortcutRecorder")->displayedText(), QStringLiteral("Ctrl+Alt+V"));
+    alerts[0]->buttons().first()->click();
+    EXPECT_FALSE(screen().isShowingAlert());
+}
+
+TEST_F(SettingsContentViewTest, RestoreDefaultWithTheDefaultStagedChangesNothing)
+{
+    screen().findChildren<QAbstractButton *>(QStringLiteral("restoreDefault")).first()->click();
+    EXPECT_EQ(passes(), 0);
+    host.liveShortcut = {40, CarbonModifier::command};
+    model.reload();
+    host.calls.clear();
+    screen().findChildren<QAbstractButton *>(QStringLiteral("restoreDefault")).first()->click();
+    EXPECT_EQ(passes(), 1);
+    EXPECT_EQ(host.liveShortcut, (Shortcut {9, CarbonModifier::command | CarbonModifier::option}));
+}
+
+TEST_F(SettingsContentViewTest, TheCutRowComesAndGoesWithTheCutSwitch)
+{
+    auto *cutRecorder = find<ShortcutRecorderView>("cutShortcutRecorder");
+    EXPECT_TRUE(cutRecorder->isVisibleTo(&screen()));
+    find<FlatCheckbox>("globalCut")->click();
+    EXPECT_FALSE(host.liveGlobalCut);
+    EXPECT_FALSE(find<FlatCheckbox>("globalCut")->isOn());
+    EXPECT_FALSE(cutRecorder->isVisibleTo(&screen()));
+}
+
+TEST_F(SettingsContentViewTest, ModeSwitchesChangeOnlyTheirOwnMode)
+{
+    host.liveAutoClean.modes = {Mode::weekly};
+    host.liveAutoClean.lastWeeklyRunAt = host.clock.now();
+    model.reload();
+    auto *daily = find<FlatCheckbox>("daily");
+    daily->click();
+    EXPECT_EQ(host.liveAutoClean.modes, (std::set<Mode> {Mode::daily, Mode::weekly}));
+    EXPECT_TRUE(daily->isOn());
+    daily->click();
+    EXPECT_EQ(host.liveAutoClean.modes, std::set<Mode> {Mode::weekly});
+    find<FlatCheckbox>("confirm")->click();
+    EXPECT_TRUE(host.liveAutoClean.confirm);
+    EXPECT_EQ(passes(), 3);
+}
+
+TEST_F(SettingsContentViewTest, TheAccessibilityRowFollowsTheTrustTest)
+{
+    host.trusted = false;
+    EXPECT_FALSE(screen().accessibilityGranted());
+    ASSERT_NE(find("grantAccessibility"), nullptr);
+    find("grantAccessibility")->click();
+    EXPECT_EQ(host.callsOf(QStringLiteral("trust prompt")).size(), 1);
+
+    host.trusted = true;
+    screen().refreshAccessibility();
+    EXPECT_TRUE(screen().accessibilityGranted());
+    EXPECT_EQ(find("grantAccessibility"), nullptr);
+}
+
+TEST_F(SettingsContentViewTest, KeyboardSettingsAreOfferedOnlyWhereTheDesktopHasThem)
+{
+    find("openKeyboardSettings")->click();
+    EXPECT_EQ(host.callsOf(QStringLiteral("openKeyboardSettings")).size(), 1);
+    host.keyboardSettings = false;
+    SettingsContentView bare(model);
+    EXPECT_EQ(bare.findChild<QAbstractButton *>(QStringLiteral("openKeyboardSettings")), nullptr);
+}
+
+TEST_F(SettingsContentViewTest, AboutChecksForUpdates)
+{
+    find("checkUpdates")->click();
+    EXPECT_EQ(host.callsOf(QStringLiteral("checkForUpdates")).size(), 1);
+}
+
+TEST_F(SettingsContentViewTest, TheSyncSwitchDrivesTheCoordinatorAndTheLineShowsItsState)
+{
+    auto *status = find<QWidget>("syncStatus");
+    const auto statusText = [this] { return find<QLabel>("syncStatusText")->text(); };
+    EXPECT_FALSE(status->isVisibleTo(&screen())) << "switched off: no status line";
+
+    find<FlatCheckbox>("syncEnabled")->click();
+    EXPECT_TRUE(host.sync.syncEnabled());
+    EXPECT_TRUE(find<FlatCheckbox>("syncEnabled")->isOn());
+    EXPECT_TRUE(status->isVisibleTo(&screen()));
+    EXPECT_EQ(statusText(), localized(QStringLiteral("sync.checking")));
+
+    host.clock.advance(0);
+    host.cloud.answerPending();
+    EXPECT_EQ(host.sync.syncState(), CloudSyncCoordinator::SyncState::idle());
+    EXPECT_EQ(statusText(), localized(QStringLiteral("sync.idle")));
+
+    host.cloud.accountError = platform::CloudError {.localizedDescription = QStringLiteral("The network is down")};
+    host.sync.setSyncEnabled(true);
+    host.clock.advance(0);
+    host.cloud.answerPending();
+    EXPECT_EQ(statusText(), QStringLiteral("The network is down"));
+
+    find<FlatCheckbox>("syncEnabled")->click();
+    EXPECT_FALSE(host.sync.syncEnabled());
+    EXPECT_FALSE(status->isVisibleTo(&screen()));
+}
+
+} // namespace
