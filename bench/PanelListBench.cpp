@@ -1,5 +1,6 @@
 // The history list over a full history (200 entries, 20 of them 1 MiB images): filtering for one
 // keystroke, the list built and painted for the first time, and the repaint after a keystroke.
+#include "NoisePng.h"
 #include "core/Scheduler.h"
 #include "history/ClipboardItem.h"
 #include "history/EncryptionManager.h"
@@ -11,15 +12,11 @@
 #include "platform/fake/FakePasteboard.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <random>
 
 namespace korvalt {
 namespace {
@@ -27,29 +24,12 @@ namespace {
 constexpr int entries = 200;
 constexpr int images = 20;
 
-// A photo-like PNG of about 1 MiB: noise does not compress.
-QByteArray largePng()
-{
-    std::mt19937 random(7);
-    QImage image(600, 440, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            line[x] = random();
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 struct FullHistory {
     FullHistory()
     {
         EncryptionManager::shared().setKeychain(&keychain);
         QList<ClipboardItem> items;
-        const QByteArray png = largePng();
+        const QByteArray png = bench::noisePng(QSize(600, 440));
         for (int entry = 0; entry < entries; ++entry) {
             if (entry % (entries / images) == 0) {
                 items.append(ClipboardItem::makeImage(png));

@@ -1,5 +1,6 @@
 // The history panel's rows: building and painting one row for an ordinary and a huge text entry,
 // making one image's thumbnail, and transforming a large text.
+#include "NoisePng.h"
 #include "core/Scheduler.h"
 #include "history/ClipboardItem.h"
 #include "panel/ClipboardCard.h"
@@ -9,8 +10,6 @@
 #include "platform/fake/FakeSharePicker.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QImage>
 #include <QPixmap>
 
 #include <benchmark/benchmark.h>
@@ -30,23 +29,6 @@ QString letters(qsizetype size)
     for (qsizetype i = 0; i < size; ++i)
         text[i] = (i % 80 == 79) ? QChar(u'\n') : QChar(letter(random));
     return text;
-}
-
-// A photo-like PNG of about 1 MB: noise does not compress.
-QByteArray noisePng()
-{
-    std::mt19937 random(7);
-    QImage image(580, 580, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            line[x] = random();
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 struct Services {
@@ -84,7 +66,7 @@ BENCHMARK(BM_RowForText)
 
 void BM_Thumbnail(benchmark::State &state)
 {
-    const QByteArray png = noisePng();
+    const QByteArray png = bench::noisePng(QSize(580, 580));
     for (auto _ : state)
         benchmark::DoNotOptimize(ThumbnailLoader::make(png));
     state.SetLabel(QStringLiteral("%1 KB PNG").arg(png.size() / 1024).toStdString());
