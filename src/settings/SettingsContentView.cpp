@@ -260,8 +260,9 @@ void SettingsContentView::refreshAccessibility()
         return;
     m_accessibilityGranted = granted;
     QWidget *replacement = accessibilityRow();
-    m_accessibilityRow->parentWidget()->layout()->replaceWidget(m_accessibilityRow, replacement);
-    // The row's own button never refreshes it, so the old row can go at once.
+    // The layout hands back the old row's item, which is ours to delete. The row's own button never
+    // refreshes it, so the old row can go at once.
+    delete m_accessibilityRow->parentWidget()->layout()->replaceWidget(m_accessibilityRow, replacement);
     delete m_accessibilityRow;
     m_accessibilityRow = replacement;
 }
