@@ -151,7 +151,7 @@ bool PasteboardWatcher::captureFile(const platform::PasteboardContent &content)
     const QString path = file.toLocalFile();
     if (isRepeat(contentHash(ClipboardItem::Kind::file, path)))
         return true;
-    m_store.add(dated(ClipboardItem::makeFile(file), m_scheduler.now()));
+    addToStore(ClipboardItem::makeFile(file));
     return true;
 }
 
@@ -182,7 +182,7 @@ void PasteboardWatcher::addConvertedImage(
     const std::optional<QByteArray> &png, quint64 hash, const std::optional<QString> &fallbackText)
 {
     if (png) {
-        m_store.add(dated(ClipboardItem::makeImage(*png), m_scheduler.now()));
+        addToStore(ClipboardItem::makeImage(*png));
         return;
     }
     qCWarning(lcCapture, "A copied image cannot be decoded; %s",
@@ -208,7 +208,13 @@ void PasteboardWatcher::captureText(const std::optional<QString> &string)
         kind = ClipboardItem::Kind::code;
     if (isRepeat(contentHash(kind, text)))
         return;
-    m_store.add(dated(ClipboardItem::makeText(text, kind), m_scheduler.now()));
+    addToStore(ClipboardItem::makeText(text, kind));
+}
+
+void PasteboardWatcher::addToStore(ClipboardItem item)
+{
+    m_store.add(dated(std::move(item), m_scheduler.now()));
+    qCDebug(lcCapture, "Captured a new entry");
 }
 
 bool PasteboardWatcher::isRepeat(quint64 hash)

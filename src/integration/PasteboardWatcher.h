@@ -16,6 +16,7 @@
 
 namespace korvalt {
 
+struct ClipboardItem;
 class Store;
 
 namespace platform {
@@ -68,6 +69,7 @@ private:
     bool captureFile(const platform::PasteboardContent &content);
     bool captureImage(const platform::PasteboardContent &content);
     void captureText(const std::optional<QString> &string);
+    void addToStore(ClipboardItem item);
     // Compares the content's hash with the previous capture's and keeps it; true for a repeat.
     bool isRepeat(quint64 hash);
     // One conversion at a time, off the main thread; the entry is built back on it. An image that

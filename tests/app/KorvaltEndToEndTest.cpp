@@ -76,7 +76,8 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral(KORVALT_APP_ID ".Launch.info=true"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+            QStringLiteral(KORVALT_APP_ID ".Launch.info=true;" KORVALT_APP_ID ".Capture.debug=true"));
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         app.setProcessEnvironment(environment);
         app.setProcessChannelMode(QProcess::SeparateChannels);
@@ -405,9 +406,15 @@ TEST_F(KorvaltEndToEndTest, CopiedTextReachesTheSealedHistoryWhenTheXServerGoesA
 
     const QByteArray copied = "copied just before the end " + QByteArray::number(QCoreApplication::applicationPid());
     ASSERT_TRUE(copyWithXclip(copied));
-    ASSERT_TRUE(test::processEventsUntil([&] { return clipboardOutput().contains("request 2 of"); }, 10000))
-        << clipboardText.constData();
-    // At once: well inside the delay after which the change would be written anyway.
+    // Once the copy is in the history in memory, and at once: well inside the delay after which the
+    // change would be written anyway. The content may reach the history after the owner has served it.
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] {
+            stderrText += app.readAllStandardError();
+            return stderrText.contains("Captured a new entry");
+        },
+        10000))
+        << clipboardText.constData() << stderrText.constData();
     privateServer.kill();
 
     ASSERT_TRUE(app.waitForFinished(20000));
