@@ -34,7 +34,8 @@ namespace korvalt {
 AppDelegate::AppDelegate(AppEnvironment environment, QObject *parent)
     : QObject(parent)
     , m_env(std::move(environment))
-    , m_store(std::make_unique<Store>(m_env.historyPath))
+    // The history loads while the rest of the launch goes on.
+    , m_store(std::make_unique<Store>(m_env.historyPath, Store::Loading::inBackground))
     , m_authenticationManager(std::make_unique<AuthenticationManager>(m_env.ownerAuthenticator, &localized))
     , m_updater(std::make_unique<UpdateCoordinator>())
 {
@@ -88,6 +89,7 @@ void AppDelegate::applicationDidFinishLaunching()
     }
 
     observeTapFailures();
+    m_store->settleLoad();
     const auto sinceBoot = std::chrono::steady_clock::now().time_since_epoch();
     qCInfo(lcLaunch, "Ready at %lld us (monotonic clock)",
         static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(sinceBoot).count()));

@@ -42,10 +42,14 @@ void GuardedKeychain::setOnAnswering(std::function<void()> handler)
     m_shared->onAnswering = std::move(handler);
 }
 
+// Callers take turns while the keyring answers (the history loads on a thread of its own while
+// the main thread may ask too); none waits on a keyring that did not answer.
 template<typename Call> std::int32_t GuardedKeychain::guarded(const Call &call)
 {
-    std::unique_lock lock(m_callMutex, std::try_to_lock);
-    if (!m_answering || !lock.owns_lock())
+    if (!m_answering)
+        return ioError;
+    std::lock_guard lock(m_callMutex);
+    if (!m_answering)
         return ioError;
     return call();
 }

@@ -17,7 +17,7 @@ namespace korvalt {
 // broken transport: ioError), every call answers ioError at once, so the key counts as
 // unavailable and the main thread never blocks on the keyring again; a probe on a thread of its
 // own asks the keyring every `probeInterval` until it answers, and then calls go through again
-// and `onAnswering` runs on the main thread.
+// and `onAnswering` runs on the main thread. Calls from several threads take turns.
 class GuardedKeychain final : public platform::Keychain {
 public:
     static constexpr std::chrono::seconds probeInterval {3};

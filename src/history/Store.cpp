@@ -23,21 +23,35 @@ namespace korvalt {
 
 Q_LOGGING_CATEGORY(lcStore, KORVALT_APP_ID ".Store")
 
-Store::Store(std::optional<QString> filePath, QObject *parent)
-    : Store(std::move(filePath), std::make_shared<SteadySaveClock>(), parent)
+Store::Store(std::optional<QString> filePath, Loading loading, QObject *parent)
+    : Store(std::move(filePath), std::make_shared<SteadySaveClock>(), loading, parent)
 {
 }
 
-Store::Store(std::optional<QString> filePath, std::shared_ptr<SaveClock> clock, QObject *parent)
+Store::Store(std::optional<QString> filePath, std::shared_ptr<SaveClock> clock, Loading loading, QObject *parent)
     : QObject(parent)
     , m_url(filePath ? *filePath : defaultLocation())
     , m_clock(std::move(clock))
     , m_saveQueue(appIdentifier() + QStringLiteral(".Store.Save"), m_clock)
 {
-    load();
+    if (loading == Loading::now) {
+        load(readFile(m_url, false));
+        return;
+    }
+    m_loading = std::async(std::launch::async, [path = m_url] { return readFile(path, false); });
 }
 
-Store::~Store() = default;
+Store::~Store()
+{
+    if (m_loading.valid())
+        m_loading.wait();
+}
+
+const QList<ClipboardItem> &Store::items()
+{
+    settleLoad();
+    return m_items;
+}
 
 QString Store::defaultLocation()
 {
@@ -49,25 +63,43 @@ QString Store::defaultLocation()
     return folder + QStringLiteral("/history.json");
 }
 
-void Store::load()
+void Store::settleLoad()
 {
-    if (std::optional<QList<ClipboardItem>> loaded = readFile())
+    if (m_loading.valid())
+        load(m_loading.get());
+}
+
+void Store::load(FileContents contents)
+{
+    if (std::optional<QList<ClipboardItem>> loaded = adopt(std::move(contents)))
         m_items = std::move(*loaded);
 }
 
-// The history in the file; nothing when there is none, when it cannot be read (it is then set
-// aside at the next write), or when it is sealed and no key can be had now (it is then kept).
-std::optional<QList<ClipboardItem>> Store::readFile()
+// Takes what the read found out about the file; gives its entries.
+std::optional<QList<ClipboardItem>> Store::adopt(FileContents contents)
 {
-    const bool retrying = std::exchange(m_fileKept, false);
-    QFile file(m_url);
+    m_sealedOnDisk = m_sealedOnDisk || contents.sealed;
+    m_fileKept = contents.kept;
+    if (contents.unreadable)
+        m_preserveUnreadable->store(*contents.unreadable);
+    if (!contents.spent.isEmpty())
+        m_saveQueue.asyncAfter({}, [dropped = std::move(contents.spent)] {});
+    return std::move(contents.items);
+}
+
+// Reads the file once into a buffer of its size and opens it there: a large history is never
+// copied. Any thread may read; nothing of a store is touched.
+Store::FileContents Store::readFile(const QString &path, bool retrying)
+{
+    FileContents found;
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_preserveUnreadable->store(file.exists());
-        return std::nullopt;
+        found.unreadable = file.exists();
+        return found;
     }
-    // Read once into a buffer of the file's size and opened in it: a large history is never copied.
     // The keyring's connection is opened meanwhile: at launch both take a while.
-    QByteArray contents(file.size(), Qt::Uninitialized);
+    QByteArray &contents = found.spent;
+    contents = QByteArray(file.size(), Qt::Uninitialized);
     if (!contents.isEmpty()) {
         std::future<qint64> reading
             = std::async(std::launch::async, [&] { return file.read(contents.data(), contents.size()); });
@@ -75,43 +107,42 @@ std::optional<QList<ClipboardItem>> Store::readFile()
         contents.truncate(std::max<qint64>(reading.get(), 0));
     }
     if (contents.isEmpty())
-        return std::nullopt;
+        return found;
     QByteArrayView json = contents;
     if (contents.startsWith(fileMagic)) {
-        m_sealedOnDisk = true;
+        found.sealed = true;
         const std::span sealed(contents.data() + fileMagic.size(), contents.size() - fileMagic.size());
         EncryptionManager::Failure failure {};
         const std::optional<QByteArrayView> opened = EncryptionManager::shared().decryptInPlace(sealed, &failure);
         if (!opened) {
             // Too short to be sealed data is broken whatever the key.
-            m_fileKept = failure == EncryptionManager::Failure::keyUnavailable
+            found.kept = failure == EncryptionManager::Failure::keyUnavailable
                 && qsizetype(sealed.size()) >= platform::aesGcmNonceSize + platform::aesGcmTagSize;
             if (!retrying)
                 qCCritical(lcStore, "Failed to decrypt history — file corrupt or key unavailable");
-            if (m_fileKept && !retrying)
+            if (found.kept && !retrying)
                 qCCritical(lcStore,
                     "No history key can be had now; the sealed history file is kept and loaded once "
                     "one can");
-            m_preserveUnreadable->store(!m_fileKept);
-            return std::nullopt;
+            found.unreadable = !found.kept;
+            return found;
         }
         json = *opened;
     }
     DecodedItems decoded = decodeItems(json);
     if (!decoded.items) {
         qCCritical(lcStore, "Failed to decode history: %s", qUtf8Printable(decoded.error));
-        m_preserveUnreadable->store(true);
-        return std::nullopt;
+        found.unreadable = true;
+        return found;
     }
-    // Unmapping a large buffer takes a while too; the save queue does it.
-    m_saveQueue.asyncAfter({}, [dropped = std::move(contents)] {});
-    return std::move(decoded.items);
+    found.items = std::move(decoded.items);
+    return found;
 }
 
 // The entries of the meantime go on top of the loaded history as if they were added now, oldest first.
 void Store::loadKeptFile()
 {
-    std::optional<QList<ClipboardItem>> loaded = readFile();
+    std::optional<QList<ClipboardItem>> loaded = adopt(readFile(m_url, true));
     if (m_fileKept || !loaded)
         return;
     qCInfo(lcStore, "The history key can be had again; loaded the kept history file");
@@ -123,6 +154,7 @@ void Store::loadKeptFile()
 
 void Store::add(const ClipboardItem &item)
 {
+    settleLoad();
     ClipboardItem added = item;
     if (const std::optional<QString> text = item.text()) {
         // A locked entry is never replaced, so its sealed text is not opened to compare it.
@@ -170,6 +202,7 @@ void Store::trimToLimit()
 
 void Store::remove(const ClipboardItem &item)
 {
+    settleLoad();
     const qsizetype index = indexOf(item);
     if (index < 0)
         return;
@@ -181,6 +214,7 @@ void Store::remove(const ClipboardItem &item)
 
 void Store::setLocked(const ClipboardItem &item, bool locked)
 {
+    settleLoad();
     const qsizetype index = indexOf(item);
     if (index < 0 || m_items[index].locked == locked)
         return;
@@ -197,6 +231,7 @@ void Store::setLocked(const ClipboardItem &item, bool locked)
 
 void Store::togglePin(const ClipboardItem &item)
 {
+    settleLoad();
     const qsizetype index = indexOf(item);
     if (index < 0)
         return;
@@ -208,6 +243,7 @@ void Store::togglePin(const ClipboardItem &item)
 
 void Store::clearUnpinned()
 {
+    settleLoad();
     const QList<ClipboardItem> removed
         = removeWhere([](const ClipboardItem &item) { return !item.pinned && !item.locked; });
     emit itemsChanged();
@@ -216,8 +252,9 @@ void Store::clearUnpinned()
     scheduleSave();
 }
 
-std::optional<ClipboardItem> Store::itemWithID(const QUuid &id) const
+std::optional<ClipboardItem> Store::itemWithID(const QUuid &id)
 {
+    settleLoad();
     for (const ClipboardItem &item : m_items) {
         if (item.id == id)
             return item;
@@ -227,6 +264,7 @@ std::optional<ClipboardItem> Store::itemWithID(const QUuid &id) const
 
 void Store::replaceAll(QList<ClipboardItem> items)
 {
+    settleLoad();
     QSet<QUuid> kept;
     for (const ClipboardItem &item : items)
         kept.insert(item.id);
@@ -341,6 +379,7 @@ bool Store::morphInto(const QList<ClipboardItem> &target)
 
 void Store::scheduleSave()
 {
+    settleLoad();
     if (m_merging)
         return;
     bool held = false;
@@ -362,6 +401,7 @@ void Store::scheduleSave()
 
 void Store::saveNow()
 {
+    settleLoad();
     bool held = false;
     std::optional<DiskImage> image = diskImage(held);
     if (held) {
@@ -388,6 +428,7 @@ void Store::waitForDueWrites()
 
 void Store::retryHeldChanges()
 {
+    settleLoad();
     if (m_fileKept || m_heldChanges > 0)
         scheduleSave();
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -19,7 +20,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
 // The one clipboard history: newest first, at most `limit` entries after an addition, sealed
 // into one file after every change. Every operation runs on the main thread; only the file
-// write runs on the save queue.
+// write runs on the save queue, and a load in the background on a thread of its own.
 class Store : public QObject {
     Q_OBJECT
 
@@ -41,13 +42,23 @@ public:
         qsizetype destination = 0;
     };
 
-    // Loads the file synchronously (the default location when no path is given).
-    explicit Store(std::optional<QString> filePath = std::nullopt, QObject *parent = nullptr);
+    // How the file is loaded: before the constructor returns, or on a thread of its own while the
+    // caller goes on, in which case the first use of the store waits for it.
+    enum class Loading { now, inBackground };
+
+    // Loads the file (the default location when no path is given).
+    explicit Store(
+        std::optional<QString> filePath = std::nullopt, Loading loading = Loading::now, QObject *parent = nullptr);
     // The same, with the clock that times debounced writes.
-    Store(std::optional<QString> filePath, std::shared_ptr<SaveClock> clock, QObject *parent = nullptr);
+    Store(std::optional<QString> filePath, std::shared_ptr<SaveClock> clock, Loading loading = Loading::now,
+        QObject *parent = nullptr);
+    // Waits for a load still under way.
     ~Store() override;
 
-    const QList<ClipboardItem> &items() const { return m_items; }
+    // Waits for a load under way and takes its result; every member that reads or changes the
+    // history does so first.
+    void settleLoad();
+    const QList<ClipboardItem> &items();
     const QString &url() const { return m_url; }
 
     // Inserts at the top after removing older unlocked entries of the same text and kind (the new
@@ -59,7 +70,7 @@ public:
     void togglePin(const ClipboardItem &item);
     // Removes every entry that is neither pinned nor locked.
     void clearUnpinned();
-    std::optional<ClipboardItem> itemWithID(const QUuid &id) const;
+    std::optional<ClipboardItem> itemWithID(const QUuid &id);
     // Installs the list unchanged.
     void replaceAll(QList<ClipboardItem> items);
 
@@ -94,8 +105,21 @@ signals:
     void rowsChanged(const korvalt::Store::RowChange &change);
 
 private:
-    void load();
-    std::optional<QList<ClipboardItem>> readFile();
+    // What reading the history file found.
+    struct FileContents {
+        // Nothing when there is no file, when it cannot be read, or when no key opens it now.
+        std::optional<QList<ClipboardItem>> items;
+        bool sealed = false;
+        // Sealed, and no key can be had now: the file is kept as it is.
+        bool kept = false;
+        // Whether the next write must move the file aside first; unset when the read says nothing.
+        std::optional<bool> unreadable;
+        // The file's bytes: releasing a large buffer takes a while, so the caller picks where.
+        QByteArray spent;
+    };
+    static FileContents readFile(const QString &path, bool retrying);
+    void load(FileContents contents);
+    std::optional<QList<ClipboardItem>> adopt(FileContents contents);
     void loadKeptFile();
     qsizetype indexOf(const ClipboardItem &item) const;
     void trimToLimit();
@@ -116,6 +140,7 @@ private:
 
     QList<ClipboardItem> m_items;
     const QString m_url;
+    std::future<FileContents> m_loading;
     const std::shared_ptr<SaveClock> m_clock;
     SaveQueue m_saveQueue;
     std::shared_ptr<SaveQueue::WorkItem> m_pendingSave;

@@ -121,7 +121,7 @@ protected:
             }};
     }
 
-    QStringList storeTexts() const { return textsOf(store.items()); }
+    QStringList storeTexts() { return textsOf(store.items()); }
 
     test::KeychainScope keyring;
     QTemporaryDir dir;

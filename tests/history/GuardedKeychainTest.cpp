@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 using namespace korvalt;
 using namespace std::chrono_literals;
@@ -115,6 +116,37 @@ TEST_F(GuardedKeychainTest, AConnectionThatCannotBeOpenedInTimeCountsAsATimeOut)
     clock->advance(GuardedKeychain::probeInterval);
     ASSERT_TRUE(test::processEventsUntil([&] { return guarded.answering(); }));
     EXPECT_EQ(inner.calls, 2);
+}
+
+// The history loads on a thread of its own while the main thread may ask the keyring too: a
+// second caller waits its turn and is not told that the keyring did not answer.
+TEST_F(GuardedKeychainTest, ACallerThatFindsTheKeyringBusyWaitsItsTurn)
+{
+    ASSERT_EQ(inner.backing.add(service, account, "key"), 0);
+    std::atomic<bool> secondCalling = false;
+    std::atomic<bool> secondAnswered = false;
+    std::thread first;
+    {
+        std::unique_lock hold(inner.mutex);
+        first = std::thread([&] { EXPECT_EQ(guarded.copyMatching(service, account).data, QByteArray("key")); });
+        while (inner.calls == 0)
+            std::this_thread::yield();
+        std::thread second([&] {
+            secondCalling = true;
+            EXPECT_EQ(guarded.copyMatching(service, account).data, QByteArray("key"));
+            secondAnswered = true;
+        });
+        // While the first call is under way the second one must not come back.
+        while (!secondCalling)
+            std::this_thread::yield();
+        for (int turn = 0; turn < 10000 && !secondAnswered; ++turn)
+            std::this_thread::yield();
+        EXPECT_FALSE(secondAnswered);
+        hold.unlock();
+        second.join();
+    }
+    first.join();
+    EXPECT_TRUE(guarded.answering());
 }
 
 // The store's view: a stalled keyring at launch keeps the sealed file; once the keyring answers

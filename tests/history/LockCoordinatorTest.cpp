@@ -27,7 +27,7 @@ protected:
         store.setLocked(store.items().at(0), true);
         return store.items().at(0);
     }
-    bool isLocked(const ClipboardItem &entry) const { return store.itemWithID(entry.id).value().locked; }
+    bool isLocked(const ClipboardItem &entry) { return store.itemWithID(entry.id).value().locked; }
 
     // Requests the unlock and keeps what it answers.
     void request(const ClipboardItem &entry)

@@ -383,6 +383,27 @@ TEST_F(StoreTest, APlainFileLoadsAndIsSealedAtTheNextSave)
     EXPECT_EQ(fileJson(), QByteArray("[]"));
 }
 
+// At launch the history loads while the rest of the program starts: the first use waits for it,
+// so nothing is done to a history that is not there yet, and the load's findings hold.
+TEST_F(StoreTest, AHistoryLoadedInTheBackgroundIsInPlaceBeforeTheFirstChange)
+{
+    store->replaceAll(texts(3));
+    store->saveNow();
+    const QByteArray sealed = readFile(path);
+    store = std::make_unique<Store>(path, clock, Store::Loading::inBackground);
+    store->add(ClipboardItem::makeText(QStringLiteral("entry 1")));
+    const QStringList expected {QStringLiteral("entry 1"), QStringLiteral("entry 0"), QStringLiteral("entry 2")};
+    QStringList loaded;
+    for (const ClipboardItem &item : store->items())
+        loaded.append(*item.text());
+    EXPECT_EQ(loaded, expected);
+
+    // The file was sealed: without a key now, the change waits and nothing is written in the clear.
+    keyring.keychain.backing.copyStatus = -25308;
+    store->saveNow();
+    EXPECT_EQ(readFile(path), sealed);
+}
+
 TEST_F(StoreTest, ALoadedHistoryIsKeptUnchangedUntilTheNextAddition)
 {
     QList<ClipboardItem> many = texts(250);

@@ -51,7 +51,7 @@ protected:
         watcher->check();
     }
 
-    std::optional<ClipboardItem> newest() const
+    std::optional<ClipboardItem> newest()
     {
         return store.items().isEmpty() ? std::nullopt : std::optional(store.items().first());
     }

@@ -70,7 +70,7 @@ protected:
         scheduler.advance(seconds);
         settle();
     }
-    QStringList texts() const
+    QStringList texts()
     {
         QStringList result;
         for (const ClipboardItem &item : store.items())
@@ -328,18 +328,18 @@ TEST_F(CloudSyncTest, MergeRules)
         QList<ClipboardItem> before;
         platform::FakeCloudContainer::FetchAnswer answer;
         QStringList texts; // the history afterwards, newest first
-        std::function<void(const Store &)> check = {};
+        std::function<void(Store &)> check = {};
     };
     const QList<Case> cases {
         {"a known id is not applied again, whatever changed in the zone", {local(known, QStringLiteral("local text"))},
             {.changedRecords
                 = {withField(test::textRecord(known, QStringLiteral("zone text")), "pinned", std::int64_t(1))}},
-            {QStringLiteral("local text")}, [&](const Store &s) { EXPECT_FALSE(s.items()[0].pinned); }},
+            {QStringLiteral("local text")}, [&](Store &s) { EXPECT_FALSE(s.items()[0].pinned); }},
         {"new records go on top in arrival order with their own dates", {local(known, QStringLiteral("local"))},
             {.changedRecords = {test::textRecord(first, QStringLiteral("first"), test::recordDate),
                  test::textRecord(second, QStringLiteral("second"), older)}},
             {QStringLiteral("second"), QStringLiteral("first"), QStringLiteral("local")},
-            [&](const Store &s) {
+            [&](Store &s) {
                 EXPECT_EQ(s.items()[0].date, older);
                 EXPECT_EQ(s.items()[1].date, test::recordDate);
                 EXPECT_EQ(s.items()[0].id, second);
@@ -348,7 +348,7 @@ TEST_F(CloudSyncTest, MergeRules)
             {local(known, QStringLiteral("same")), local(pinnedLocal, QStringLiteral("other"))},
             {.changedRecords = {test::textRecord(first, QStringLiteral("same"))}},
             {QStringLiteral("same"), QStringLiteral("other")},
-            [&](const Store &s) {
+            [&](Store &s) {
                 EXPECT_EQ(s.items()[0].id, first);
                 EXPECT_FALSE(s.itemWithID(known));
             }},
@@ -362,7 +362,7 @@ TEST_F(CloudSyncTest, MergeRules)
             {.changedRecords = {withField(test::textRecord(first, QStringLiteral("two")), "pinned", std::int64_t(2)),
                  withField(test::textRecord(second, QStringLiteral("all")), "kind", QStringLiteral("all"))}},
             {QStringLiteral("all"), QStringLiteral("two")},
-            [&](const Store &s) {
+            [&](Store &s) {
                 EXPECT_FALSE(s.items()[0].pinned);
                 EXPECT_EQ(s.items()[0].kind, ClipboardItem::Kind::all);
                 EXPECT_TRUE(s.items()[1].pinned);
