@@ -1,3 +1,4 @@
 #include "panel/PanelLogging.h"
 
-Q_LOGGING_CATEGORY(korvalt::lcPanel, KORVALT_APP_ID ".Panel")
+// Debug lines are off unless asked for (QT_LOGGING_RULES="<application id>.Panel.debug=true").
+Q_LOGGING_CATEGORY(korvalt::lcPanel, KORVALT_APP_ID ".Panel", QtInfoMsg)

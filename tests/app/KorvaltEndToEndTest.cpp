@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace korvalt;
@@ -298,6 +299,17 @@ protected:
         return xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")}) == QString::number(pid);
     }
 
+    // One colour all over (or none): a window mapped before its first paint.
+    static bool isBlank(const QImage &look)
+    {
+        const QImage pixels = look.convertToFormat(QImage::Format_RGB32);
+        if (pixels.isNull())
+            return true;
+        const auto *first = reinterpret_cast<const QRgb *>(pixels.constBits());
+        return std::all_of(first, first + qsizetype(pixels.width()) * pixels.height(),
+            [first](QRgb pixel) { return pixel == *first; });
+    }
+
     // The screen's picture of the rectangle, once several looks in a row agree: fades, moves and
     // repaints are over.
     static QImage stillPicture(const QRect &area, const QImage &unlike)
@@ -310,7 +322,7 @@ protected:
                 const QImage look = QGuiApplication::primaryScreen()
                                         ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
                                         .toImage();
-                agreeing = look == current && look != unlike ? agreeing + 1 : 0;
+                agreeing = look == current && look != unlike && !isBlank(look) ? agreeing + 1 : 0;
                 current = look;
                 return agreeing >= agreeingLooks;
             },
