@@ -125,6 +125,17 @@ QColor mutedAccentColor()
     return grey(0.7, 0.3);
 }
 
+QString verticalScrollBarStyleSheet()
+{
+    return QStringLiteral(
+        "QScrollBar:vertical { background: transparent; border: none; width: 10px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: %1; border-radius: 3px; margin: 2px; min-height: 24px; }"
+        "QScrollBar::handle:vertical:hover, QScrollBar::handle:vertical:pressed { background: %2; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; background: none; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+        .arg(tertiaryTextColor().name(), secondaryTextColor().name());
+}
+
 void setHoverCursor(bool hovering)
 {
     if (hovering)

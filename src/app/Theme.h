@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 // Design tokens every panel and settings view draws with. The text styles and the danger colour are
 // made once; the greys follow the current theme of ThemeManager::shared() at every read.
@@ -28,6 +29,10 @@ QColor cardBorderColor();
 QColor tertiaryTextColor();
 QColor accentColor();
 QColor mutedAccentColor();
+
+// A thin rounded thumb in the theme's greys over the view's own background, for vertical scroll
+// bars; the platform style draws a light groove and arrows whatever the theme.
+QString verticalScrollBarStyleSheet();
 
 // True pushes the pointing-hand cursor, false pops the top cursor.
 void setHoverCursor(bool hovering);

@@ -8,6 +8,7 @@
 #include "panel/ActionButton.h"
 #include "panel/CopyActionButton.h"
 #include "panel/FileIconBox.h"
+#include "panel/PanelLogging.h"
 #include "panel/ThumbnailLoader.h"
 
 #include <QHBoxLayout>
@@ -267,6 +268,7 @@ ClipboardCard::ClipboardCard(
     connect(&m_heightAnimation, &QVariantAnimation::finished, this, [this] {
         m_animatedHeight = -1;
         updateGeometry();
+        qCDebug(lcPanel, "Row %s %s", qUtf8Printable(m_item.idString()), m_isExpanded ? "expanded" : "collapsed");
     });
     if (m_services.thumbnails) {
         connect(m_services.thumbnails, &ThumbnailLoader::finished, this, [this](const QString &key) {

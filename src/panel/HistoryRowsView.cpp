@@ -1,5 +1,6 @@
 #include "panel/HistoryRowsView.h"
 
+#include "app/Theme.h"
 #include "panel/HistoryFilterModel.h"
 
 #include <QEvent>
@@ -51,6 +52,7 @@ HistoryRowsView::HistoryRowsView(HistoryFilterModel &model, RowDelegate delegate
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    verticalScrollBar()->setStyleSheet(Theme::verticalScrollBarStyleSheet());
     viewport()->setAutoFillBackground(false);
     m_scroll.setEasingCurve(QEasingCurve::InOutQuad);
 
@@ -255,21 +257,34 @@ void HistoryRowsView::keyPressEvent(QKeyEvent *event)
 
 bool HistoryRowsView::eventFilter(QObject *watched, QEvent *event)
 {
-    // A row that changes its height (expanded, collapsed) moves the rows below it.
-    if (event->type() == QEvent::LayoutRequest) {
-        for (Row &row : m_rows) {
-            if (row.widget != watched)
-                continue;
-            // A row asks again after every placing; only a new height moves anything.
-            const int height = measure(row.widget);
-            if (height != row.height) {
-                row.height = height;
-                layoutRows();
-            }
-            break;
-        }
-    }
+    // A row whose own content changed lays itself out again.
+    if (event->type() == QEvent::LayoutRequest)
+        remeasureRows();
     return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+bool HistoryRowsView::viewportEvent(QEvent *event)
+{
+    // A row that changes its height (expanding, collapsing, every step in between) tells its
+    // parent, the viewport.
+    if (event->type() == QEvent::LayoutRequest)
+        remeasureRows();
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void HistoryRowsView::remeasureRows()
+{
+    // Rows ask again after every placing; only a new height moves anything.
+    bool moved = false;
+    for (Row &row : m_rows) {
+        if (!row.widget)
+            continue;
+        const int height = measure(row.widget);
+        moved = moved || height != row.height;
+        row.height = height;
+    }
+    if (moved)
+        layoutRows();
 }
 
 } // namespace korvalt

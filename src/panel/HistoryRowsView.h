@@ -54,6 +54,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     struct Row {
@@ -65,6 +66,7 @@ private:
 
     void syncRows();
     void layoutRows();
+    void remeasureRows();
     void placeRows();
     void buildRow(int row);
     void dropRow(Row &row);

@@ -1,6 +1,7 @@
 #include "panel/ToastView.h"
 
 #include "app/Theme.h"
+#include "panel/PanelLogging.h"
 #include "panel/ToastPresenter.h"
 
 #include <QFontMetrics>
@@ -28,6 +29,8 @@ ToastView::ToastView(QWidget *parent)
     connect(&m_transition, &QPropertyAnimation::finished, this, [this] {
         if (m_presence == 0)
             hide();
+        else
+            qCDebug(lcPanel, "Toast on view: %s", qUtf8Printable(m_text));
     });
     hide();
 }

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace korvalt {
@@ -125,6 +126,7 @@ SettingsContentView::SettingsContentView(SettingsViewModel &viewModel, QWidget *
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setStyleSheet(Theme::verticalScrollBarStyleSheet());
 
     auto *stack = new QWidget;
     QPalette palette = stack->palette();

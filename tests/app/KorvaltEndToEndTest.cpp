@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace korvalt;
@@ -77,7 +78,8 @@ protected:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"),
-            QStringLiteral(KORVALT_APP_ID ".Launch.info=true;" KORVALT_APP_ID ".Capture.debug=true"));
+            QStringLiteral(KORVALT_APP_ID ".Launch.info=true;" KORVALT_APP_ID ".Capture.debug=true;" KORVALT_APP_ID
+                                          ".Panel.debug=true"));
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         app.setProcessEnvironment(environment);
         app.setProcessChannelMode(QProcess::SeparateChannels);
@@ -131,12 +133,18 @@ protected:
     bool startAndWaitUntilReady()
     {
         app.start(QStringLiteral(KORVALT_BINARY), {});
+        return waitForLogLine("Ready at", 20000);
+    }
+
+    // The program's log has said it; panel animations say so once they have come to rest.
+    bool waitForLogLine(const QByteArray &text, int limitMs = 10000)
+    {
         return test::processEventsUntil(
             [&] {
                 stderrText += app.readAllStandardError();
-                return stderrText.contains("Ready at");
+                return stderrText.contains(text);
             },
-            20000);
+            limitMs);
     }
 
     // Another client owns the clipboard with the text and says when it has served each request.
@@ -185,13 +193,13 @@ protected:
         const QDateTime now = QDateTime::currentDateTimeUtc();
         QList<ClipboardItem> items {
             ClipboardItem::makeText(QStringLiteral("beta two: the quick brown fox jumps over the lazy dog")),
+            ClipboardItem::makeText(QStringLiteral("alpha one\nsecond line of a longer note\nthird line\nfourth line")),
             ClipboardItem::makeText(QStringLiteral("const total = items.reduce((sum, item) => sum + item.price, 0);"),
                 ClipboardItem::Kind::code),
             ClipboardItem::makeText(
                 QStringLiteral("https://www.debian.org/releases/bookworm/"), ClipboardItem::Kind::link),
             ClipboardItem::makeImage(fixturePng()),
             ClipboardItem::makeFile(QUrl::fromLocalFile(QStringLiteral("/usr/share/common-licenses/GPL-3"))),
-            ClipboardItem::makeText(QStringLiteral("alpha one\nsecond line of a longer note\nthird line")),
             ClipboardItem::makeText(QStringLiteral("locked secret: 4711")),
             ClipboardItem::makeText(QStringLiteral("beta three, pinned")),
         };
@@ -262,6 +270,15 @@ protected:
         return std::nullopt;
     }
 
+    // A click at the point of the panel, then the pointer is taken off it, so no row shows hover.
+    void clickInPanel(const QPoint &point)
+    {
+        const QPoint target = panelFrame().topLeft() + point;
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(target.x()),
+            QString::number(target.y()), QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove"),
+            QStringLiteral("0"), QStringLiteral("0")});
+    }
+
     static QString xdotool(const QStringList &arguments)
     {
         QProcess run;
@@ -282,6 +299,17 @@ protected:
         return xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")}) == QString::number(pid);
     }
 
+    // One colour all over (or none): a window mapped before its first paint.
+    static bool isBlank(const QImage &look)
+    {
+        const QImage pixels = look.convertToFormat(QImage::Format_RGB32);
+        if (pixels.isNull())
+            return true;
+        const auto *first = reinterpret_cast<const QRgb *>(pixels.constBits());
+        return std::all_of(first, first + qsizetype(pixels.width()) * pixels.height(),
+            [first](QRgb pixel) { return pixel == *first; });
+    }
+
     // The screen's picture of the rectangle, once several looks in a row agree: fades, moves and
     // repaints are over.
     static QImage stillPicture(const QRect &area, const QImage &unlike)
@@ -294,7 +322,7 @@ protected:
                 const QImage look = QGuiApplication::primaryScreen()
                                         ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
                                         .toImage();
-                agreeing = look == current && look != unlike ? agreeing + 1 : 0;
+                agreeing = look == current && look != unlike && !isBlank(look) ? agreeing + 1 : 0;
                 current = look;
                 return agreeing >= agreeingLooks;
             },
@@ -348,19 +376,32 @@ TEST_F(KorvaltEndToEndTest, CopiedTextReachesTheSealedHistoryWhenTerminated)
 
 TEST_F(KorvaltEndToEndTest, ThePanelShowsEveryKindInBothThemes)
 {
-    writeFixtureHistory(everyKind());
+    const QList<ClipboardItem> history = everyKind();
+    writeFixtureHistory(history);
+    // The note in the second row, where the row lays out its text in a panel of the default size.
+    const QPoint noteText(130, 270);
     for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         setConfig(QStringLiteral("appThemeMode"), theme);
         ASSERT_TRUE(startAndWaitUntilReady()) << stderrText.constData();
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
         test::XTestKeyboard keyboard;
         keyboard.chord({controlKey, altKey, vKey});
         ASSERT_TRUE(test::processEventsUntil([&] { return panelIsActive(); }, 10000));
         const QImage opened = screenshot(QStringLiteral("panel-%1").arg(theme));
 
-        // Into the list, and a copy of the first entry: its toast shows.
-        tap(keyboard, tabKey);
-        tap(keyboard, tabKey);
+        // A click on the note's text unfolds its row to every line; a second click folds it again.
+        const QByteArray noteRow = "Row " + history[1].idString().toUtf8();
+        clickInPanel(noteText);
+        ASSERT_TRUE(waitForLogLine(noteRow + " expanded")) << stderrText.constData();
+        screenshot(QStringLiteral("panel-%1-expanded").arg(theme), opened);
+        clickInPanel(noteText);
+        ASSERT_TRUE(waitForLogLine(noteRow + " collapsed")) << stderrText.constData();
+
+        // The clicks gave the list the keyboard focus: space copies the selected first entry, and
+        // its toast moves in and comes to rest.
         tap(keyboard, spaceKey);
+        ASSERT_TRUE(waitForLogLine("Toast on view: Copied")) << stderrText.constData();
+        EXPECT_EQ(clipboardNow(), *history[0].text());
         screenshot(QStringLiteral("panel-%1-toast").arg(theme), opened);
 
         app.terminate();
@@ -434,11 +475,7 @@ TEST_F(KorvaltEndToEndTest, ALockedEntryAsksForTheOwnerBeforeItsTextReachesTheCl
     ASSERT_TRUE(test::processEventsUntil([&] { return panelIsActive(); }, 10000));
 
     // The first row's lock button, where the row lays it out in a panel of the default size.
-    const QRect frame = panelFrame();
-    const QPoint lockButton = frame.topLeft() + QPoint(303, 219);
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(lockButton.x()),
-        QString::number(lockButton.y()), QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove"),
-        QStringLiteral("0"), QStringLiteral("0")});
+    clickInPanel(QPoint(303, 219));
     ASSERT_TRUE(test::processEventsUntil([&] { return lockedInHistory(history[0].id) == true; }, 10000))
         << stderrText.constData();
 

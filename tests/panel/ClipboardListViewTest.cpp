@@ -2,7 +2,10 @@
 
 #include "PanelTestSupport.h"
 #include "app/LanguageManager.h"
+#include "app/Theme.h"
+#include "app/ThemeManager.h"
 #include "history/NotificationCenter.h"
+#include "panel/ClipboardCard.h"
 #include "panel/ClipboardListState.h"
 #include "panel/ClipboardToolbar.h"
 #include "panel/FilterChip.h"
@@ -10,6 +13,7 @@
 #include "panel/ToastPresenter.h"
 #include "panel/ToastView.h"
 #include "platform/fake/FakePasteboard.h"
+#include "support/ManualAnimationClock.h"
 #include "support/ManualScheduler.h"
 
 #include <QApplication>
@@ -177,6 +181,88 @@ TEST_F(ClipboardListViewTest, MovingTheSelectionScrollsItsRowToTheMiddle)
     const QRect row = view->rows()->rowRect(20);
     const int middle = row.center().y() - view->rows()->viewport()->height() / 2;
     EXPECT_NEAR(view->rows()->scrollTarget(), middle, 1);
+}
+
+TEST_F(ClipboardListViewTest, AnExpandingRowGrowsStepByStepAndPushesTheRowsBelowItDown)
+{
+    test::ManualAnimationClock clock;
+    fixture.setHistory(test::texts({"one\ntwo\nthree\nfour\nfive\nsix", "below"}));
+    HistoryRowsView *rows = view->rows();
+    auto *card = static_cast<ClipboardCard *>(rows->rowWidget(0));
+    ASSERT_TRUE(card);
+    const QRect collapsed = rows->rowRect(0);
+    const int gap = rows->rowRect(1).top() - collapsed.bottom();
+    const auto click
+        = [card] { QTest::mouseClick(card, Qt::LeftButton, {}, card->contentText()->geometry().center()); };
+
+    click();
+    ASSERT_TRUE(card->isExpanded());
+    clock.advanceBy(ClipboardCard::expandMs / 2);
+    const int halfway = rows->rowRect(0).height();
+    EXPECT_GT(halfway, collapsed.height());
+    clock.advanceBy(ClipboardCard::expandMs);
+    const QRect expanded = rows->rowRect(0);
+    EXPECT_GT(expanded.height(), halfway);
+    EXPECT_EQ(expanded.height(), card->heightForWidth(expanded.width()));
+    EXPECT_EQ(card->height(), expanded.height());
+    EXPECT_EQ(rows->rowRect(1).top() - expanded.bottom(), gap);
+
+    click();
+    clock.advanceBy(2 * ClipboardCard::expandMs);
+    EXPECT_FALSE(card->isExpanded());
+    EXPECT_EQ(rows->rowRect(0), collapsed);
+    EXPECT_EQ(rows->rowRect(1).top() - collapsed.bottom(), gap);
+}
+
+TEST_F(ClipboardListViewTest, TheCopyToastMovesInToRestSixtyPointsBelowTheTopAndLeavesAfterItsTime)
+{
+    test::ManualAnimationClock clock;
+    fixture.setHistory(test::texts({"one"}));
+    view->rows()->setFocus();
+    press(Qt::Key_Space);
+    ToastView *toast = view->toastView();
+    ASSERT_EQ(toast->text(), localized(QStringLiteral("message.copied")));
+
+    clock.advanceBy(ToastPresenter::animationMs / 2);
+    EXPECT_GT(toast->presence(), 0);
+    EXPECT_LT(toast->presence(), 1);
+    const int movingTop = toast->y();
+    clock.advanceBy(ToastPresenter::animationMs);
+    EXPECT_EQ(toast->presence(), 1);
+    EXPECT_GT(toast->y(), movingTop);
+    // At rest its outline is the first line in the border colour down the toast's middle.
+    const QImage picture = view->grab().toImage();
+    const int middle = toast->geometry().center().x();
+    int outline = 0;
+    while (outline < picture.height() && picture.pixelColor(middle, outline).rgb() != Theme::borderColor().rgb())
+        ++outline;
+    EXPECT_EQ(outline, ToastView::topInset);
+
+    scheduler.advance(1.5);
+    EXPECT_FALSE(view->toasts().toast());
+    clock.advanceBy(ToastPresenter::animationMs);
+    EXPECT_FALSE(toast->isVisible());
+}
+
+TEST_F(ClipboardListViewTest, TheScrollBarIsAThumbInTheThemesGreyOverThePanelBackground)
+{
+    QList<ClipboardItem> items;
+    for (int entry = 0; entry < 40; ++entry)
+        items.append(ClipboardItem::makeText(QStringLiteral("entry %1").arg(entry)));
+    fixture.setHistory(items);
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        ThemeManager::shared().setCurrentTheme(mode);
+        view = makeView(); // built in the theme, as the root view rebuilds it
+        const QScrollBar *bar = view->rows()->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        const QImage picture = view->grab().toImage();
+        const QRect area(bar->mapTo(view.get(), QPoint(0, 0)), bar->size());
+        // Scrolled to the top: the thumb at the top, nothing but the background below it.
+        EXPECT_EQ(picture.pixelColor(area.center().x(), area.top() + 12).rgb(), Theme::tertiaryTextColor().rgb())
+            << int(mode);
+        for (const int x : {area.left(), area.center().x(), area.right()})
+            EXPECT_EQ(picture.pixelColor(x, area.bottom() - 2).rgb(), Theme::panelBackgroundColor().rgb()) << int(mode);
+    }
 }
 
 } // namespace

@@ -53,6 +53,9 @@ TEST_F(SettingsScreenshots, SettingsScreenInBothThemes)
         SettingsContentView screen(model);
         screen.resize(420, 1500);
         save(screen, QStringLiteral("settings-%1").arg(rawValue(theme)));
+        // As the panel shows it: the lower sections under the scroll bar.
+        screen.resize(420, 560);
+        save(screen, QStringLiteral("settings-%1-scrolling").arg(rawValue(theme)));
     }
     ThemeManager::shared().setCurrentTheme(ThemeMode::light);
     ExclusionSettings::shared().setExcludedBundleIds({});
