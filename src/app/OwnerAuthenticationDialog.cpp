@@ -35,8 +35,10 @@ OwnerAuthenticationDialog::OwnerAuthenticationDialog(QWidget *parent)
     m_password->setEnabled(false);
     m_password->setDefault(true);
     connect(m_cancel, &QPushButton::clicked, this, &OwnerAuthenticationDialog::reject);
+    // Return in the field clicks the default button. Answering from the field's own signal as well
+    // disables the field mid-keystroke; the key then reaches the cancel button, which has taken
+    // the focus, and dismisses the check.
     connect(m_password, &QPushButton::clicked, this, &OwnerAuthenticationDialog::submit);
-    connect(m_field, &QLineEdit::returnPressed, this, &OwnerAuthenticationDialog::submit);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -489,7 +489,7 @@ TEST_F(KorvaltEndToEndTest, ALockedEntryAsksForTheOwnerBeforeItsTextReachesTheCl
     tap(keyboard, spaceKey);
     const QString secret = *history[0].text();
     if (QFileInfo::exists(QStringLiteral(KORVALT_PAM_CONFIG_DIR "/korvalt"))) {
-        // The owner's check takes the focus from the panel; turning it down copies nothing.
+        // The owner's check takes the focus from the panel and asks for the password.
         ASSERT_TRUE(test::processEventsUntil(
             [&] {
                 return !panelIsActive()
@@ -498,8 +498,18 @@ TEST_F(KorvaltEndToEndTest, ALockedEntryAsksForTheOwnerBeforeItsTextReachesTheCl
             },
             10000));
         EXPECT_NE(clipboardNow(), secret);
+        // A wrong password opens nothing.
+        for (const unsigned key : betaKeys)
+            tap(keyboard, key);
+        tap(keyboard, returnKey);
+        ASSERT_TRUE(waitForLogLine("Toast on view: Authentication failed", 20000)) << stderrText.constData();
+        EXPECT_NE(clipboardNow(), secret);
+
+        // Turning the check down opens nothing either.
+        tap(keyboard, spaceKey);
+        ASSERT_TRUE(test::processEventsUntil([&] { return !panelIsActive(); }, 10000));
         tap(keyboard, escapeKey);
-        ASSERT_TRUE(test::processEventsUntil([&] { return panelIsActive(); }, 10000));
+        ASSERT_TRUE(waitForLogLine("Toast on view: Authentication cancelled")) << stderrText.constData();
     }
     // Without the PAM service installed the check cannot run: nothing is copied either. The
     // clipboard is read once the panel has handled the keys (a search it answers in order).

@@ -65,6 +65,21 @@ TEST_F(OwnerAuthenticationDialogTest, HandsOverTheSecretOnceAndKeepsNothing)
     EXPECT_EQ(replies.last(), QStringLiteral("owner"));
 }
 
+// In the active window the typed password goes out with Return, and nothing else: the keystroke
+// must not go on to the cancel button, which takes the focus once the field is disabled.
+TEST_F(OwnerAuthenticationDialogTest, ReturnInTheFieldAnswersWithoutDismissingTheCheck)
+{
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    askForPassword();
+    ASSERT_TRUE(dialog.field()->hasFocus());
+    QTest::keyClicks(dialog.field(), QStringLiteral("hunter2"));
+    QTest::keyClick(dialog.field(), Qt::Key_Return);
+    EXPECT_EQ(replies, QStringList {QStringLiteral("hunter2")});
+    EXPECT_EQ(dismissals, 0);
+    EXPECT_TRUE(dialog.isVisible());
+}
+
 TEST_F(OwnerAuthenticationDialogTest, ShowsInformationAndErrorLinesAsPlainText)
 {
     dialog.tell(QStringLiteral("Place your finger on the reader"), false);
