@@ -45,6 +45,17 @@ bool waitFor(Display *display, int type, std::chrono::milliseconds limit)
     return false;
 }
 
+// Drops the events that came before now (a tooltip or another window of the last opening), so
+// that the next map counted is the panel's.
+void forgetEarlierEvents(Display *display)
+{
+    XSync(display, False);
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -59,6 +70,7 @@ int main(int argc, char **argv)
     XSync(display, False);
     int failures = 0;
     for (int press = 0; press < presses; ++press) {
+        forgetEarlierEvents(display);
         typeHotKey(display);
         const Clock::time_point start = Clock::now();
         if (!waitFor(display, MapNotify, std::chrono::seconds(3))) {
