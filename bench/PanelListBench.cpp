@@ -11,7 +11,6 @@
 #include "platform/fake/FakeKeychain.h"
 #include "platform/fake/FakePasteboard.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -98,13 +97,3 @@ BENCHMARK(BM_KeystrokeRepaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->R
 
 } // namespace
 } // namespace korvalt
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -9,7 +9,6 @@
 #include "platform/fake/FakeFileIcons.h"
 #include "platform/fake/FakeSharePicker.h"
 
-#include <QApplication>
 #include <QPixmap>
 
 #include <benchmark/benchmark.h>
@@ -89,13 +88,3 @@ BENCHMARK(BM_Transform)
 
 } // namespace
 } // namespace korvalt
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
