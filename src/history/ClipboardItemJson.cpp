@@ -736,6 +736,14 @@ private:
     bool bytesMember(const char *key, ClipboardItem &item, BytesField member)
     {
         std::optional<QByteArray> &field = item.*member;
+        // A key given twice keeps its last value: an earlier one waiting to be decoded is dropped.
+        // This entry's waiting values are the last ones queued.
+        for (auto job = m_deferred.rbegin(); job != m_deferred.rend() && job->entry == m_entry; ++job) {
+            if (job->field == member) {
+                m_deferred.erase(std::next(job).base());
+                break;
+            }
+        }
         if (isNull()) {
             field.reset();
             return true;

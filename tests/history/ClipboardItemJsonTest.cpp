@@ -299,6 +299,20 @@ TEST(ArrayDecoding, LargeValuesComeBackInTheirOwnEntriesAndFields)
     EXPECT_EQ(*decoded.items, items);
 }
 
+// A key given twice keeps its last value, however large the first one was.
+TEST(ArrayDecoding, ALaterValueOfTheSameKeyWinsOverALargeEarlierOne)
+{
+    const QByteArray large = *encodeItems({ClipboardItem::makeImage(QByteArray(300000, 'x'))});
+    for (const QByteArray &later : {QByteArray("null"), QByteArray(R"("YQ==")")}) {
+        QByteArray json = large;
+        json.insert(json.lastIndexOf('}'), ",\"imageData\":" + later);
+        const DecodedItems decoded = decodeItems(json);
+        ASSERT_TRUE(decoded.items) << qPrintable(decoded.error);
+        const std::optional<QByteArray> expected = later == "null" ? std::nullopt : std::optional(QByteArray("a"));
+        EXPECT_EQ(decoded.items->front()._imageData, expected) << later.constData();
+    }
+}
+
 TEST(ArrayDecoding, ModerateNestingInUnknownMembersIsSkipped)
 {
     const DecodedItems decoded = decodeItems(deepNesting(64));
