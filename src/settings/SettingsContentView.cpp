@@ -192,8 +192,9 @@ QWidget *SettingsContentView::shortcutRow(bool panelShortcut)
     connect(recorder, &ShortcutRecorderView::shortcutRecorded, this, write);
     connect(restore, &QAbstractButton::clicked, this,
         [write, panelShortcut] { write(panelShortcut ? defaultPanelShortcut : defaultCutShortcut); });
-    connect(recorder, &ShortcutRecorderView::recordingChanged, this,
-        [this](bool recording) { m_host.setPanelHotKeySuspended(recording); });
+    // The recorder may end its recording as it is deleted with this screen: the hook holds only the host.
+    connect(recorder, &ShortcutRecorderView::recordingChanged, recorder,
+        [&host = m_host](bool recording) { host.setPanelHotKeySuspended(recording); });
     connect(&model, panelShortcut ? &SettingsViewModel::shortcutChanged : &SettingsViewModel::cutShortcutChanged,
         recorder, [recorder, &model, panelShortcut] {
             recorder->setShortcut(panelShortcut ? model.shortcut() : model.cutShortcut());

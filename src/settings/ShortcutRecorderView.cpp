@@ -76,6 +76,12 @@ void ShortcutRecorderView::beginRecording()
     }
 }
 
+ShortcutRecorderView::~ShortcutRecorderView()
+{
+    if (m_recording)
+        emit recordingChanged(false);
+}
+
 void ShortcutRecorderView::endRecording()
 {
     show(m_shortcut.desktopDisplayString());

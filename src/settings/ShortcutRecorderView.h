@@ -22,6 +22,9 @@ public:
 
     // Without a decoder no key can be read by position, and every press is refused.
     ShortcutRecorderView(const platform::KeyEventDecoder *decoder, const Shortcut &shortcut, QWidget *parent = nullptr);
+    // A recording still under way ends with the view: a widget deleted with the focus gets no
+    // focus-out event.
+    ~ShortcutRecorderView() override;
 
     // The value of the binding: stored and, unless recording, shown.
     void setShortcut(const Shortcut &shortcut);

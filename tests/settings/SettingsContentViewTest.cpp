@@ -52,6 +52,9 @@ protected:
         QCoreApplication::sendEvent(recorder, &press);
     }
 
+    // The screen goes away as the panel leaves it (the header's back button, a theme change).
+    void closeScreen() { m_screen.reset(); }
+
     int passes() const { return int(host.callsOf(QStringLiteral("updateShortcut")).size()); }
 
     test::IsolatedSettings isolated;
@@ -83,6 +86,13 @@ TEST_F(SettingsContentViewTest, ARecordedShortcutIsAppliedWithTheHotKeyReleasedW
     EXPECT_EQ(host.liveShortcut, (Shortcut {11, CarbonModifier::command | CarbonModifier::shift}));
     EXPECT_EQ(find<ShortcutRecorderView>("shortcutRecorder")->displayedText(), QStringLiteral("Ctrl+Shift+B"));
     EXPECT_FALSE(screen().isShowingAlert());
+}
+
+TEST_F(SettingsContentViewTest, AScreenLeftWhileRecordingGivesTheHotKeyBack)
+{
+    find<ShortcutRecorderView>("shortcutRecorder")->beginRecording();
+    closeScreen();
+    EXPECT_EQ(host.calls, (QStringList {"setPanelHotKeySuspended 1", "setPanelHotKeySuspended 0"}));
 }
 
 TEST_F(SettingsContentViewTest, ARefusedShortcutShowsOneAlertAndTheLiveShortcutAgain)
