@@ -91,8 +91,10 @@ std::optional<ThumbnailLoader::Thumbnail> ThumbnailLoader::make(const QByteArray
     if (image.isNull())
         return std::nullopt;
     const QSize points = card::pointSize(image.size(), image.dotsPerMeterX(), image.dotsPerMeterY());
-    if (image.width() > thumbnailExtent || image.height() > thumbnailExtent)
-        image = image.scaled(thumbnailExtent, thumbnailExtent, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // The cache's thumbnail size: enough for the 200-point expanded image.
+    constexpr int extent = int(ThumbnailCache::thumbnailSize);
+    if (image.width() > extent || image.height() > extent)
+        image = image.scaled(extent, extent, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     image.setText(pointsKey, QStringLiteral("%1x%2").arg(points.width()).arg(points.height()));
     return Thumbnail {image, points};
 }

@@ -19,9 +19,6 @@ namespace korvalt {
 class ThumbnailLoader : public QObject {
     Q_OBJECT
 public:
-    // The longest side of a thumbnail in pixels: enough for the 200-point expanded image.
-    static constexpr int thumbnailExtent = 240;
-
     struct Thumbnail {
         QImage image;
         QSize points; // the full image's size in points, for its size label
