@@ -142,13 +142,13 @@ void ClipboardListState::setSelectedIndex(int index)
 
 void ClipboardListState::moveSelection(int step)
 {
+    // One filtering pass: with a search text it opens every locked entry.
+    const QList<ClipboardItem> shown = filteredItems();
     const int target = m_selectedIndex + step;
-    if (target < 0 || target >= filteredItems().size())
+    if (target < 0 || target >= shown.size())
         return;
     setSelectedIndex(target);
-    const QList<ClipboardItem> shown = filteredItems();
-    if (target < shown.size())
-        emit scrollRequested(shown.at(target).id, ScrollAnchor::center, selectionAnimationMs);
+    emit scrollRequested(shown.at(target).id, ScrollAnchor::center, selectionAnimationMs);
 }
 
 bool ClipboardListState::handleKey(Key key)
