@@ -160,8 +160,11 @@ void AppDelegate::applicationWillTerminate()
     m_terminated = true;
     if (m_watcher && m_watcher->timer())
         m_watcher->timer()->invalidate();
-    autoCleanScheduler().stop();
-    cloudSync().stopSync();
+    // Only what launch started is stopped: nothing is built on the way out.
+    if (m_autoCleanScheduler)
+        m_autoCleanScheduler->stop();
+    if (m_cloudSync)
+        m_cloudSync->stopSync();
     m_store->saveNow();
 }
 
