@@ -152,8 +152,6 @@ public:
     OnboardingWindowController *onboardingWindow() const { return m_onboardingController.get(); }
     const std::optional<platform::RunningApplication> &previousApp() const { return m_previousApp; }
     bool permissionAlertShown() const { return m_permissionAlertShown; }
-    platform::SharePicker *sharePicker() const { return m_env.sharePicker; }
-    platform::FileIcons *fileIcons() const { return m_env.fileIcons; }
 
     Shortcut shortcut() const override { return m_shortcut; }
     Shortcut cutShortcut() const override { return m_cutShortcut; }
