@@ -18,8 +18,7 @@ namespace {
 // an application are left out, so the next save writes the list without them.
 QSet<QString> storedIdentifiers()
 {
-    const QStringList list
-        = storedStringList(QSettings().value(ExclusionSettings::settingsKey)).value_or(QStringList());
+    const QStringList list = readStringList(QSettings(), ExclusionSettings::settingsKey, {});
     QSet<QString> identifiers;
     for (const QString &identifier : list) {
         if (ExclusionSettings::isUsableIdentifier(identifier))
