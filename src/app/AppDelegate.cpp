@@ -212,8 +212,11 @@ AutoCleanScheduler &AppDelegate::autoCleanScheduler()
 
 SettingsViewModel &AppDelegate::settingsViewModel()
 {
-    if (!m_settingsViewModel)
+    if (!m_settingsViewModel) {
         m_settingsViewModel = std::make_unique<SettingsViewModel>(*this);
+        connect(this, &AppDelegate::autoCleanSettingsChanged, m_settingsViewModel.get(),
+            &SettingsViewModel::hostAutoCleanSettingsChanged);
+    }
     return *m_settingsViewModel;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "settings/OnboardingWindowController.h"
+#include "settings/SettingsViewModel.h"
 
 #include "support/EventLoop.h"
 #include "support/FreshProcessHistory.h"
@@ -709,6 +710,18 @@ TEST_F(AppDelegateAutoCleanTest, DailyChecksEveryHourUntilTermination)
 
     app.applicationWillTerminate();
     EXPECT_FALSE(app.autoCleanScheduler().isChecking());
+}
+
+TEST_F(AppDelegateAutoCleanTest, TheSettingsScreenFollowsTheDatesOfACleanThatRanWhileItWasOpen)
+{
+    const QDateTime lastPass = scheduler.now().addSecs(-3600);
+    AppDelegate &app = launchedWith({{AutoCleanMode::daily}, false, lastPass, lastPass, {}});
+    SettingsViewModel &model = app.settingsViewModel();
+    model.screenAppeared();
+    scheduler.advance(23 * 3600);
+    ASSERT_EQ(app.autoCleanSettings().lastDailyRunAt, scheduler.now());
+    EXPECT_EQ(model.autoCleanSettings(), app.autoCleanSettings());
+    model.screenDisappeared();
 }
 
 TEST_F(AppDelegateAutoCleanTest, TheConfirmationAsksToClearAndADeclineKeepsEverything)
