@@ -64,13 +64,21 @@ void ExclusionSettings::add(const QString &identifier)
     save();
 }
 
+std::optional<ExclusionSettings::Refusal> ExclusionSettings::refusalOf(const QString &identifier)
+{
+    if (identifier.size() > maximumIdentifierLength)
+        return Refusal::tooLong;
+    if (std::any_of(identifier.cbegin(), identifier.cend(), [](QChar c) {
+            return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+                || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+        }))
+        return Refusal::controlCharacters;
+    return std::nullopt;
+}
+
 bool ExclusionSettings::isUsableIdentifier(const QString &identifier)
 {
-    return !identifier.isEmpty() && identifier.size() <= maximumIdentifierLength
-        && std::none_of(identifier.cbegin(), identifier.cend(), [](QChar c) {
-               return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
-                   || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-           });
+    return !identifier.isEmpty() && !refusalOf(identifier);
 }
 
 void ExclusionSettings::save() const
