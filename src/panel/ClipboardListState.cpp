@@ -28,6 +28,9 @@ bool matchesQuery(const ClipboardItem &item, const QString &query)
 {
     if (query.isEmpty())
         return true;
+    // A search must not tell what a locked entry holds, letter by letter, nor open its seal.
+    if (item.locked)
+        return false;
     if (containsIgnoringCase(item.text(), query))
         return true;
     const std::optional<QUrl> fileURL = item.fileURL();
