@@ -92,6 +92,12 @@ ExclusionRulesEditor::ExclusionRulesEditor(ExclusionSettings &settings, QWidget 
     addRow->setSpacing(8);
     addRow->addWidget(m_input, 1);
     addRow->addWidget(add);
+    m_refusal = themedText(QString(), Theme::smallFont(), Theme::dangerColor());
+    m_refusal->setObjectName(QStringLiteral("refusal"));
+    m_refusal->setWordWrap(true);
+    m_refusal->hide();
+    // The reason stands until the text that earned it is changed.
+    connect(m_input, &QLineEdit::textEdited, m_refusal, &QWidget::hide);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -99,6 +105,7 @@ ExclusionRulesEditor::ExclusionRulesEditor(ExclusionSettings &settings, QWidget 
     layout->addWidget(hint);
     layout->addLayout(m_rows);
     layout->addLayout(addRow);
+    layout->addWidget(m_refusal);
 
     connect(&m_settings, &ExclusionSettings::excludedBundleIdsChanged, this, &ExclusionRulesEditor::rebuildRows);
     rebuildRows();
@@ -109,6 +116,16 @@ void ExclusionRulesEditor::submit()
     const QString trimmed = m_input->text().trimmed();
     if (trimmed.isEmpty())
         return;
+    // A refused identifier keeps its text, for the user to mend, and the reason is shown.
+    if (const std::optional<ExclusionSettings::Refusal> refusal = ExclusionSettings::refusalOf(trimmed)) {
+        m_refusal->setText(*refusal == ExclusionSettings::Refusal::tooLong
+                ? localizedFormat(
+                    QStringLiteral("privacy.excludedApps.tooLong"), {int(ExclusionSettings::maximumIdentifierLength)})
+                : localized(QStringLiteral("privacy.excludedApps.controlCharacters")));
+        m_refusal->show();
+        return;
+    }
+    m_refusal->hide();
     m_settings.add(trimmed);
     m_input->clear();
 }

@@ -147,11 +147,23 @@ SettingsContentView::SettingsContentView(SettingsViewModel &viewModel, QWidget *
         if (state == Qt::ApplicationActive)
             refreshAccessibility();
     });
-    m_viewModel.screenAppeared();
 }
 
 SettingsContentView::~SettingsContentView()
 {
+    m_viewModel.screenDisappeared();
+}
+
+void SettingsContentView::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    // Each showing, also of a panel reopened on this screen, stages the application's values anew.
+    m_viewModel.screenAppeared();
+}
+
+void SettingsContentView::hideEvent(QHideEvent *event)
+{
+    QScrollArea::hideEvent(event);
     m_viewModel.screenDisappeared();
 }
 
