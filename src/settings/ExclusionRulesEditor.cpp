@@ -33,7 +33,7 @@ public:
         m_delete = new QToolButton;
         m_delete->setObjectName(QStringLiteral("delete"));
         m_delete->setAutoRaise(true);
-        m_delete->setIcon(symbolIcon(QStringLiteral("trash"), Theme::secondaryTextColor()));
+        m_delete->setIcon(symbolIcon("trash", Theme::secondaryTextColor()));
         m_delete->setToolTip(localized(QStringLiteral("delete")));
         m_delete->setCursor(Qt::PointingHandCursor);
         m_delete->setFocusPolicy(Qt::NoFocus);
@@ -85,7 +85,7 @@ ExclusionRulesEditor::ExclusionRulesEditor(ExclusionSettings &settings, QWidget 
     field.setColor(QPalette::PlaceholderText, Theme::tertiaryTextColor());
     m_input->setPalette(field);
     connect(m_input, &QLineEdit::returnPressed, this, &ExclusionRulesEditor::submit);
-    auto *add = new FlatCapsuleButton(localized(QStringLiteral("privacy.excludedApps.add")), QStringLiteral("plus"));
+    auto *add = new FlatCapsuleButton(localized(QStringLiteral("privacy.excludedApps.add")), Symbol("plus"));
     add->setObjectName(QStringLiteral("add"));
     connect(add, &QAbstractButton::clicked, this, &ExclusionRulesEditor::submit);
     auto *addRow = new QHBoxLayout;
