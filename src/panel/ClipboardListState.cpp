@@ -58,8 +58,8 @@ QList<ClipboardItem> filteredItems(
 EmptyState emptyStateFor(const QString &query)
 {
     if (query.isEmpty())
-        return {QStringLiteral("clipboard"), QStringLiteral("empty.noItems"), QStringLiteral("empty.getStarted")};
-    return {QStringLiteral("magnifyingglass"), QStringLiteral("empty.noResults"), QStringLiteral("empty.tryDifferent")};
+        return {"clipboard", QStringLiteral("empty.noItems"), QStringLiteral("empty.getStarted")};
+    return {"magnifyingglass", QStringLiteral("empty.noResults"), QStringLiteral("empty.tryDifferent")};
 }
 
 ClipboardListState::ClipboardListState(Store &store, QObject *parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Symbols.h"
 #include "history/ClipboardItem.h"
 
 #include <QList>
@@ -26,7 +27,7 @@ QList<ClipboardItem> filteredItems(
 
 // What the list shows in place of rows; it depends only on whether a search text is typed.
 struct EmptyState {
-    QString symbol;
+    Symbol symbol;
     QString titleKey;
     QString subtitleKey;
 };

@@ -95,11 +95,11 @@ INSTANTIATE_TEST_SUITE_P(SearchRules, FilteredItemsTest,
 TEST(EmptyStateTest, DependsOnlyOnWhetherASearchIsTyped)
 {
     const EmptyState history = emptyStateFor({});
-    EXPECT_EQ(history.symbol, "clipboard");
+    EXPECT_STREQ(history.symbol.name(), "clipboard");
     EXPECT_EQ(history.titleKey, "empty.noItems");
     EXPECT_EQ(history.subtitleKey, "empty.getStarted");
     const EmptyState search = emptyStateFor(QStringLiteral(" "));
-    EXPECT_EQ(search.symbol, "magnifyingglass");
+    EXPECT_STREQ(search.symbol.name(), "magnifyingglass");
     EXPECT_EQ(search.titleKey, "empty.noResults");
     EXPECT_EQ(search.subtitleKey, "empty.tryDifferent");
 }
