@@ -296,12 +296,15 @@ void AppDelegate::togglePanel()
 void AppDelegate::paste(const ClipboardItem &item)
 {
     std::optional<platform::RunningApplication> target = m_previousApp ? m_previousApp : frontmostOtherApplication();
+    // Asked before the hide locks an entry unlocked for now again.
+    const platform::Pasteboard::Offer offer
+        = m_store->isLockedAtRest(item) ? platform::Pasteboard::Offer::secret : platform::Pasteboard::Offer::plain;
     if (m_statusBar)
         m_statusBar->hidePanelImmediately();
     m_previousApp.reset();
-    m_env.scheduler.runAfter(pasteDelay, [self = QPointer(this), item, target = std::move(target)] {
+    m_env.scheduler.runAfter(pasteDelay, [self = QPointer(this), item, offer, target = std::move(target)] {
         if (self)
-            pasteItem(item, target,
+            pasteItem(item, offer, target,
                 {self->m_env.pasteboard, self->m_env.workspace, self->m_env.keyboard, self->m_env.trust,
                     self->m_env.scheduler});
     });

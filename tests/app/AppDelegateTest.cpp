@@ -822,3 +822,20 @@ TEST_F(AppDelegateTest, AnOwnerCheckAnsweredAfterThePanelHidLeavesTheEntryLocked
     EXPECT_TRUE(stored.value(QStringLiteral("locked")).toBool());
     EXPECT_FALSE(stored.contains(QStringLiteral("text")));
 }
+
+TEST_F(AppDelegateTest, PastingAnEntryUnlockedForNowOffersItAsASecret)
+{
+    AppDelegate &app = launched();
+    const QUuid id = addLockedEntry(app);
+    app.statusBar()->showPanel();
+    app.lockCoordinator().requestUnlock(
+        *app.store().itemWithID(id), QStringLiteral("reason"), [](const AuthenticationManager::Result &) {});
+    ASSERT_TRUE(owner.answer(platform::OwnerAuthenticator::Outcome::verified));
+
+    // The paste hides the panel, which locks the entry again before its text is written.
+    app.paste(*app.store().itemWithID(id));
+    scheduler.advance(AppDelegate::pasteDelay);
+    EXPECT_EQ(pasteboard.content().string, QStringLiteral("secret"));
+    EXPECT_TRUE(pasteboard.content().types.contains(platform::PasteboardType::concealed));
+    EXPECT_TRUE(pasteboard.content().types.contains(platform::PasteboardType::passwordManagerHint));
+}
