@@ -3,6 +3,7 @@
 #include "HistoryTestSupport.h"
 #include "core/AppInfo.h"
 #include "history/ClipboardItemJson.h"
+#include "history/NotificationCenter.h"
 #include "history/ThumbnailCache.h"
 
 #include <QDir>
@@ -672,6 +673,28 @@ TEST_P(StoreKeyOutage, ASealedHistoryIsNeverRewrittenInTheClear)
     EXPECT_TRUE(readFile(path).startsWith("KRV1"));
     EXPECT_EQ(fileItems(), store->items());
     EXPECT_EQ(fileItems().size(), 4);
+}
+
+// Every held save fails to seal; the user hears of the outage once, and of the next one again.
+TEST_P(StoreKeyOutage, HeldSavesAnnounceTheOutageOnce)
+{
+    int notices = 0;
+    const NotificationCenter::Token token = NotificationCenter::defaultCenter().addObserver(
+        Notifications::encryptionFailed, [&](const QVariantMap &) { ++notices; });
+    store = makeStore();
+    for (int outage = 1; outage <= 2; ++outage) {
+        beginOutage();
+        for (int copy = 0; copy < 4; ++copy) {
+            store->add(ClipboardItem::makeText(QStringLiteral("copy %1 %2").arg(outage).arg(copy)));
+            settle();
+        }
+        EXPECT_EQ(notices, outage);
+        endOutage();
+        store->retryHeldChanges();
+        settle();
+        EXPECT_EQ(fileItems(), store->items());
+    }
+    NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, StoreKeyOutage, ::testing::ValuesIn(keyOutages),
