@@ -165,6 +165,8 @@ void AppDelegate::applicationWillTerminate()
         m_autoCleanScheduler->stop();
     if (m_cloudSync)
         m_cloudSync->stopSync();
+    if (m_lockCoordinator)
+        m_lockCoordinator->relockAll();
     m_store->saveNow();
 }
 

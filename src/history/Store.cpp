@@ -159,7 +159,7 @@ void Store::add(const ClipboardItem &item)
     if (const std::optional<QString> text = item.text()) {
         // A locked entry is never replaced, so its sealed text is not opened to compare it.
         const QList<ClipboardItem> replaced = removeWhere([&](const ClipboardItem &existing) {
-            if (existing.locked || existing.kind != item.kind)
+            if (isLockedAtRest(existing) || existing.kind != item.kind)
                 return false;
             const std::optional<QString> existingText = existing.text();
             return existingText && canonicallyEqual(*existingText, *text);
@@ -220,13 +220,39 @@ void Store::setLocked(const ClipboardItem &item, bool locked)
         return;
     m_items[index].locked = locked;
     emit itemsChanged();
-    if (locked)
+    if (locked) {
+        // An entry unlocked for now gets its sealed content back as it was, with no sealing anew.
+        m_items[index] = atRest(m_items[index]);
+        m_lockedForms.remove(item.id);
         m_items[index].encryptContents();
-    else
+    } else {
         m_items[index].decryptContents();
+    }
     updateRow(index);
     emit itemsChanged();
     scheduleSave();
+}
+
+void Store::unlockForNow(const ClipboardItem &item)
+{
+    settleLoad();
+    const qsizetype index = indexOf(item);
+    if (index < 0 || !m_items[index].locked)
+        return;
+    m_lockedForms.insert(item.id, m_items[index]);
+    setLocked(item, false);
+}
+
+void Store::makeUnlockLasting(const QUuid &id)
+{
+    settleLoad();
+    if (m_lockedForms.remove(id))
+        scheduleSave();
+}
+
+bool Store::isLockedAtRest(const ClipboardItem &item) const
+{
+    return item.locked || m_lockedForms.contains(item.id);
 }
 
 void Store::togglePin(const ClipboardItem &item)
@@ -276,6 +302,8 @@ void Store::replaceAll(QList<ClipboardItem> items)
     if (!morphInto(items)) {
         const RowChange reset {RowChange::Kind::reset};
         emit rowsAboutToChange(reset);
+        for (const ClipboardItem &item : std::as_const(removed))
+            m_lockedForms.remove(item.id);
         m_items = std::move(items);
         emit rowsChanged(reset);
     }
@@ -297,6 +325,8 @@ void Store::removeRows(qsizetype first, qsizetype last)
 {
     const RowChange change {RowChange::Kind::removed, first, last};
     emit rowsAboutToChange(change);
+    for (qsizetype row = first; row <= last && !m_lockedForms.isEmpty(); ++row)
+        m_lockedForms.remove(m_items[row].id);
     m_items.remove(first, last - first + 1);
     emit rowsChanged(change);
 }
@@ -470,8 +500,9 @@ std::optional<Store::DiskImage> Store::diskImage(bool &held)
     held = m_fileKept;
     if (held)
         return std::nullopt;
+    const QList<ClipboardItem> items = itemsAtRest();
     QByteArray buffer(platform::aesGcmNonceSize, Qt::Uninitialized);
-    if (!appendItems(m_items, buffer, platform::aesGcmTagSize))
+    if (!appendItems(items, buffer, platform::aesGcmTagSize))
         return std::nullopt;
     buffer.resize(buffer.size() + platform::aesGcmTagSize);
     if (EncryptionManager::shared().encryptInPlace(std::span(buffer.data(), buffer.size()))) {
@@ -483,7 +514,7 @@ std::optional<Store::DiskImage> Store::diskImage(bool &held)
         return std::nullopt;
     // A failed seal may have overwritten the JSON: encode it again for the plain layout.
     buffer = QByteArray();
-    const std::optional<QByteArray> json = encodeItems(m_items);
+    const std::optional<QByteArray> json = encodeItems(items);
     if (!json)
         return std::nullopt;
     return plainImage(*json);
@@ -509,6 +540,28 @@ std::function<void()> Store::writeJob(DiskImage image) const
 void Store::dropThumbnail(const ClipboardItem &item) const
 {
     ThumbnailCache::shared().remove(item.idString());
+}
+
+ClipboardItem Store::atRest(const ClipboardItem &item) const
+{
+    const auto locked = m_lockedForms.constFind(item.id);
+    if (locked == m_lockedForms.cend())
+        return item;
+    ClipboardItem form = *locked;
+    // The pin is the one flag that changes while the entry is open.
+    form.pinned = item.pinned;
+    return form;
+}
+
+// What every save writes: an unlock for now never reaches the file.
+QList<ClipboardItem> Store::itemsAtRest() const
+{
+    QList<ClipboardItem> items = m_items;
+    if (!m_lockedForms.isEmpty()) {
+        for (ClipboardItem &item : items)
+            item = atRest(item);
+    }
+    return items;
 }
 
 } // namespace korvalt

@@ -3,6 +3,7 @@
 #include "history/ClipboardItem.h"
 #include "history/SaveQueue.h"
 
+#include <QHash>
 #include <QList>
 #include <QLoggingCategory>
 #include <QObject>
@@ -68,6 +69,13 @@ public:
     void remove(const ClipboardItem &item);
     void setLocked(const ClipboardItem &item, bool locked);
     void togglePin(const ClipboardItem &item);
+    // Unlocks as `setLocked` does, but for now only: the history file goes on holding the entry
+    // locked, and locking it again brings back its sealed content as it was.
+    void unlockForNow(const ClipboardItem &item);
+    // An entry unlocked for now stays unlocked, in the file too.
+    void makeUnlockLasting(const QUuid &id);
+    // Locked, or unlocked for now only.
+    bool isLockedAtRest(const ClipboardItem &item) const;
     // Removes every entry that is neither pinned nor locked.
     void clearUnpinned();
     std::optional<ClipboardItem> itemWithID(const QUuid &id);
@@ -137,8 +145,13 @@ private:
     static DiskImage plainImage(const QByteArray &json);
     std::function<void()> writeJob(DiskImage image) const;
     void dropThumbnail(const ClipboardItem &item) const;
+    // The entry as the history file holds it: one unlocked for now in its locked form.
+    ClipboardItem atRest(const ClipboardItem &item) const;
+    QList<ClipboardItem> itemsAtRest() const;
 
     QList<ClipboardItem> m_items;
+    // The locked form of every entry unlocked for now, by id.
+    QHash<QUuid, ClipboardItem> m_lockedForms;
     const QString m_url;
     std::future<FileContents> m_loading;
     const std::shared_ptr<SaveClock> m_clock;

@@ -20,6 +20,7 @@
 #include "settings/OnboardingWindowController.h"
 
 #include "support/EventLoop.h"
+#include "support/FreshProcessHistory.h"
 #include "support/IsolatedSettings.h"
 #include "support/LogCapture.h"
 #include "support/ManualScheduler.h"
@@ -714,4 +715,57 @@ TEST_F(AppDelegateTest, EveryHideOfThePanelLocksSingleUseUnlocksAgain)
     ASSERT_EQ(owner.prompts.size(), 2);
     EXPECT_EQ(owner.prompts[0].cancelTitle, localized(QStringLiteral("cancel")));
     EXPECT_EQ(owner.prompts[0].passwordTitle, localized(QStringLiteral("auth.enterPassword")));
+}
+
+// A locked text entry, as the panel shows it.
+static QUuid addLockedEntry(AppDelegate &app)
+{
+    app.store().add(ClipboardItem::makeText(QStringLiteral("secret")));
+    app.store().setLocked(app.store().items().at(0), true);
+    return app.store().items().at(0).id;
+}
+
+TEST_F(AppDelegateTest, AnUnlockForNowNeverReachesTheHistoryFileAndQuittingLocksItAgain)
+{
+    AppDelegate &app = launched();
+    const QUuid id = addLockedEntry(app);
+    const auto lockedInTheNextLaunch = [&] {
+        const QJsonObject stored = test::entryReadByNextLaunch(historyPath(), keychain, id);
+        return stored.value(QStringLiteral("locked")).toBool() && stored.value(QStringLiteral("isEncrypted")).toBool()
+            && !stored.contains(QStringLiteral("text"));
+    };
+    app.statusBar()->showPanel();
+    app.lockCoordinator().requestUnlock(
+        *app.store().itemWithID(id), QStringLiteral("reason"), [](const AuthenticationManager::Result &) {});
+    ASSERT_TRUE(owner.answer(platform::OwnerAuthenticator::Outcome::verified));
+    ASSERT_FALSE(app.store().itemWithID(id)->locked);
+
+    // What is written while it is open holds it locked.
+    app.store().saveNow();
+    EXPECT_TRUE(lockedInTheNextLaunch());
+
+    // Quitting with the panel up, well before the re-lock is due.
+    app.applicationWillTerminate();
+    EXPECT_TRUE(app.store().itemWithID(id)->locked);
+    EXPECT_TRUE(lockedInTheNextLaunch());
+}
+
+TEST_F(AppDelegateTest, AnOwnerCheckAnsweredAfterThePanelHidLeavesTheEntryLocked)
+{
+    AppDelegate &app = launched();
+    const QUuid id = addLockedEntry(app);
+    app.statusBar()->showPanel();
+    std::optional<AuthenticationManager::Result::Status> answer;
+    app.lockCoordinator().requestUnlock(*app.store().itemWithID(id), QStringLiteral("reason"),
+        [&](const AuthenticationManager::Result &result) { answer = result.status; });
+    // Another window is clicked while the owner's dialog is up.
+    app.statusBar()->hidePanelImmediately();
+    ASSERT_TRUE(owner.answer(platform::OwnerAuthenticator::Outcome::verified));
+    EXPECT_EQ(answer, AuthenticationManager::Result::Status::success);
+    EXPECT_TRUE(app.store().itemWithID(id)->locked);
+
+    app.applicationWillTerminate();
+    const QJsonObject stored = test::entryReadByNextLaunch(historyPath(), keychain, id);
+    EXPECT_TRUE(stored.value(QStringLiteral("locked")).toBool());
+    EXPECT_FALSE(stored.contains(QStringLiteral("text")));
 }
