@@ -167,8 +167,9 @@ public:
     void checkForUpdates() override;
     AppearanceSettings appearanceSettings() const { return m_appearanceSettings; }
 
-    // The stored shortcut under the key; none when absent or unreadable.
-    static std::optional<Shortcut> loadShortcut(const QString &key);
+    // The stored shortcut under the key; none when absent, unreadable or without Ctrl, Alt or Super
+    // (one log line naming the fallback the caller then uses).
+    static std::optional<Shortcut> loadShortcut(const QString &key, const Shortcut &fallback);
     // Stores the shortcut's JSON form under the key; none removes the key.
     static void saveShortcut(const std::optional<Shortcut> &shortcut, const QString &key);
 

@@ -42,7 +42,7 @@ StatusBarController::StatusBarController(Hooks hooks, platform::DesktopMonitor *
     m_geometry.restore(settings);
 
     m_quitAction.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    m_quitAction.setIcon(symbolIcon(QStringLiteral("power"), m_menu.palette().color(QPalette::WindowText)));
+    m_quitAction.setIcon(symbolIcon("power", m_menu.palette().color(QPalette::WindowText)));
     connect(&m_quitAction, &QAction::triggered, this, [this] {
         if (m_hooks.quit)
             m_hooks.quit();
@@ -81,7 +81,7 @@ void StatusBarController::setUpTrayIcon()
     }
     m_trayRetry.stop();
     const QColor tint = QGuiApplication::palette().color(QPalette::WindowText);
-    m_trayIcon = new QSystemTrayIcon(symbolIcon(QStringLiteral("scissors"), tint), this);
+    m_trayIcon = new QSystemTrayIcon(symbolIcon("scissors", tint), this);
     m_trayIcon->setToolTip(localized(QStringLiteral("app.name")));
     m_trayIcon->setContextMenu(&m_menu);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

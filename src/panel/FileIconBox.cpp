@@ -26,7 +26,7 @@ void FileIconBox::paintEvent(QPaintEvent *)
     painter.fillPath(tile, Theme::cardFillColor());
     const QRectF iconRect(QPointF(width() - iconExtent, height() - iconExtent) / 2.0, QSizeF(iconExtent, iconExtent));
     if (m_icon.isNull()) {
-        paintSymbol(painter, iconRect, QStringLiteral("doc"), 16, Theme::secondaryTextColor());
+        paintSymbol(painter, iconRect, "doc", 16, Theme::secondaryTextColor());
         return;
     }
     m_icon.paint(&painter, iconRect.toRect(), Qt::AlignCenter);

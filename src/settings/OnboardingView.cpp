@@ -196,7 +196,7 @@ QWidget *OnboardingView::makeWelcomePage() const
     page->setObjectName(QStringLiteral("welcomePage"));
     QVBoxLayout *layout = pageLayout(page, 24);
     layout->addStretch();
-    layout->addWidget(symbolLabel(QStringLiteral("scissors"), accent(this), 72), 0, Qt::AlignHCenter);
+    layout->addWidget(symbolLabel("scissors", accent(this), 72), 0, Qt::AlignHCenter);
     QLabel *title = text(localized(QStringLiteral("onboarding.welcome.title")), 2.1, QFont::DemiBold);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
@@ -220,17 +220,16 @@ QWidget *OnboardingView::makePermissionsPage() const
     auto *rows = new QVBoxLayout;
     rows->setSpacing(12);
     SettingsHost &host = m_host;
-    auto *accessibility
-        = new PermissionRow({QStringLiteral("hand.raised"), localized(QStringLiteral("onboarding.accessibility.title")),
-            localized(QStringLiteral("onboarding.accessibility.desc")), m_accessibilityGranted, true,
-            [&host] { host.isAccessibilityTrusted(true); }});
+    auto *accessibility = new PermissionRow({"hand.raised", localized(QStringLiteral("onboarding.accessibility.title")),
+        localized(QStringLiteral("onboarding.accessibility.desc")), m_accessibilityGranted, true,
+        [&host] { host.isAccessibilityTrusted(true); }});
     accessibility->setObjectName(QStringLiteral("accessibilityRow"));
     rows->addWidget(accessibility);
     std::function<void()> openKeyboardSettings;
     if (host.hasKeyboardSettings())
         openKeyboardSettings = [&host] { host.openKeyboardSettings(); };
     auto *inputMonitoring
-        = new PermissionRow({QStringLiteral("keyboard"), localized(QStringLiteral("onboarding.inputMonitoring.title")),
+        = new PermissionRow({"keyboard", localized(QStringLiteral("onboarding.inputMonitoring.title")),
             localized(QStringLiteral("onboarding.inputMonitoring.desc")), false, false, openKeyboardSettings});
     inputMonitoring->setObjectName(QStringLiteral("inputMonitoringRow"));
     rows->addWidget(inputMonitoring);
@@ -249,8 +248,7 @@ QWidget *OnboardingView::makeShortcutPage() const
     page->setObjectName(QStringLiteral("shortcutPage"));
     QVBoxLayout *layout = pageLayout(page, 20);
     layout->addStretch();
-    layout->addWidget(symbolLabel(QStringLiteral("checkmark.seal.fill"), QColor::fromRgbF(0.2F, 0.7F, 0.35F), 56), 0,
-        Qt::AlignHCenter);
+    layout->addWidget(symbolLabel("checkmark.seal.fill", QColor::fromRgbF(0.2F, 0.7F, 0.35F), 56), 0, Qt::AlignHCenter);
     QLabel *title = text(localized(QStringLiteral("onboarding.shortcut.title")), 1.6, QFont::DemiBold);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);

@@ -11,7 +11,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -488,31 +487,30 @@ TEST_F(KorvaltEndToEndTest, ALockedEntryAsksForTheOwnerBeforeItsTextReachesTheCl
     tap(keyboard, tabKey);
     tap(keyboard, spaceKey);
     const QString secret = *history[0].text();
-    if (QFileInfo::exists(QStringLiteral(KORVALT_PAM_CONFIG_DIR "/korvalt"))) {
-        // The owner's check takes the focus from the panel and asks for the password.
-        ASSERT_TRUE(test::processEventsUntil(
-            [&] {
-                return !panelIsActive()
-                    && xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")})
-                    == QString::number(app.processId());
-            },
-            10000));
-        EXPECT_NE(clipboardNow(), secret);
-        // A wrong password opens nothing.
-        for (const unsigned key : betaKeys)
-            tap(keyboard, key);
-        tap(keyboard, returnKey);
-        ASSERT_TRUE(waitForLogLine("Toast on view: Authentication failed", 20000)) << stderrText.constData();
-        EXPECT_NE(clipboardNow(), secret);
+    // The owner's check (the installed service, else PAM's fallback) takes the focus from the panel
+    // and asks for the password.
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] {
+            return !panelIsActive()
+                && xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")})
+                == QString::number(app.processId());
+        },
+        10000));
+    EXPECT_NE(clipboardNow(), secret);
+    // A wrong password opens nothing.
+    for (const unsigned key : betaKeys)
+        tap(keyboard, key);
+    tap(keyboard, returnKey);
+    ASSERT_TRUE(waitForLogLine("Toast on view: Authentication failed", 20000)) << stderrText.constData();
+    EXPECT_NE(clipboardNow(), secret);
 
-        // Turning the check down opens nothing either.
-        tap(keyboard, spaceKey);
-        ASSERT_TRUE(test::processEventsUntil([&] { return !panelIsActive(); }, 10000));
-        tap(keyboard, escapeKey);
-        ASSERT_TRUE(waitForLogLine("Toast on view: Authentication cancelled")) << stderrText.constData();
-    }
-    // Without the PAM service installed the check cannot run: nothing is copied either. The
-    // clipboard is read once the panel has handled the keys (a search it answers in order).
+    // Turning the check down opens nothing either.
+    tap(keyboard, spaceKey);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !panelIsActive(); }, 10000));
+    tap(keyboard, escapeKey);
+    ASSERT_TRUE(waitForLogLine("Toast on view: Authentication cancelled")) << stderrText.constData();
+
+    // The clipboard is read once the panel has handled the keys (a search it answers in order).
     ASSERT_TRUE(test::processEventsUntil([&] { return panelIsActive(); }, 10000));
     EXPECT_NE(clipboardNow(), secret);
     EXPECT_EQ(lockedInHistory(history[0].id), true);

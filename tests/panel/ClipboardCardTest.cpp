@@ -123,9 +123,9 @@ TEST_F(CardTest, ButtonsArePresentByTheEntrysStateWithTheirSymbolsAndTooltips)
     EXPECT_EQ(row[1]->toolTip(), localized(QStringLiteral("action.share")));
     const auto *lock = qobject_cast<ActionButton *>(row[2]);
     ASSERT_TRUE(lock);
-    EXPECT_EQ(lock->symbol(), QStringLiteral("lock.fill"));
+    EXPECT_STREQ(lock->symbol().name(), "lock.fill");
     EXPECT_EQ(lock->toolTip(), localized(QStringLiteral("action.unlock")));
-    EXPECT_EQ(card->preview().symbol, QStringLiteral("lock.fill"));
+    EXPECT_STREQ(card->preview().symbol.name(), "lock.fill");
     EXPECT_EQ(card->content().kind, card::Content::Kind::locked);
 
     // Unlocked and pinned, the same row gains the menu and changes its symbols in place.
@@ -138,11 +138,11 @@ TEST_F(CardTest, ButtonsArePresentByTheEntrysStateWithTheirSymbolsAndTooltips)
     EXPECT_TRUE(qobject_cast<TransformMenuButton *>(row[1]));
     EXPECT_EQ(row[1]->toolTip(), localized(QStringLiteral("transform.menu")));
     EXPECT_FALSE(card->shareLooksDisabled());
-    EXPECT_EQ(static_cast<ActionButton *>(row[3])->symbol(), QStringLiteral("lock.open"));
+    EXPECT_STREQ(static_cast<ActionButton *>(row[3])->symbol().name(), "lock.open");
     EXPECT_EQ(row[3]->toolTip(), localized(QStringLiteral("action.lock")));
-    EXPECT_EQ(static_cast<ActionButton *>(row[4])->symbol(), QStringLiteral("pin.fill"));
+    EXPECT_STREQ(static_cast<ActionButton *>(row[4])->symbol().name(), "pin.fill");
     EXPECT_EQ(row[4]->toolTip(), localized(QStringLiteral("action.unpin")));
-    EXPECT_EQ(static_cast<ActionButton *>(row[5])->symbol(), QStringLiteral("trash"));
+    EXPECT_STREQ(static_cast<ActionButton *>(row[5])->symbol().name(), "trash");
     EXPECT_EQ(row[5]->toolTip(), localized(QStringLiteral("delete")));
 }
 
@@ -222,7 +222,7 @@ TEST_F(CardTest, ImagesShowTheirThumbnailWhenMadeAndTheKindsSymbolWhenTheyDoNotD
 {
     const ClipboardItem image = ClipboardItem::makeImage(test::encodedImage({1200, 600}));
     auto card = makeCard(image);
-    EXPECT_EQ(card->preview().symbol, QStringLiteral("photo")) << "the symbol stands in while the thumbnail is made";
+    EXPECT_STREQ(card->preview().symbol.name(), "photo") << "the symbol stands in while the thumbnail is made";
     ASSERT_TRUE(test::processEventsUntil([&] { return card->preview().kind == card::Preview::Kind::image; }));
     EXPECT_EQ(card->content().text, QStringLiteral("1200 \u00d7 600 px"));
     const auto thumbnail = thumbnails.thumbnail(image.idString());
@@ -240,7 +240,7 @@ TEST_F(CardTest, ImagesShowTheirThumbnailWhenMadeAndTheKindsSymbolWhenTheyDoNotD
     test::drainMainQueue();
     for (const bool expanded : {false, true}) {
         brokenCard->setExpanded(expanded);
-        EXPECT_EQ(brokenCard->preview().symbol, QStringLiteral("photo"));
+        EXPECT_STREQ(brokenCard->preview().symbol.name(), "photo");
         EXPECT_EQ(brokenCard->content().text, localized(QStringLiteral("category.image")));
     }
 }
@@ -349,7 +349,7 @@ TEST(ActionButtonLookTest, SymbolsAndFillsFollowHoverDestructionAndTheDisabledLo
 {
     const auto opaque = [](QColor color) { return color.rgb(); };
     {
-        ActionButton remove(QStringLiteral("trash"), QStringLiteral("Delete"), true, {});
+        ActionButton remove("trash", QStringLiteral("Delete"), true, {});
         Drawn idle = drawnColours(remove);
         EXPECT_EQ(idle.fill.alpha(), 0);
         EXPECT_EQ(nearestToken(idle.symbol), QStringLiteral("secondary"));
@@ -359,7 +359,7 @@ TEST(ActionButtonLookTest, SymbolsAndFillsFollowHoverDestructionAndTheDisabledLo
         EXPECT_EQ(nearestToken(hovered.symbol), QStringLiteral("danger"));
     }
     {
-        ActionButton pin(QStringLiteral("pin"), QStringLiteral("Pin"), false, {});
+        ActionButton pin("pin", QStringLiteral("Pin"), false, {});
         hover(pin);
         EXPECT_EQ(nearestToken(drawnColours(pin).symbol), QStringLiteral("primary"));
     }

@@ -131,6 +131,26 @@ TEST_F(SettingsContentViewTest, TheCutRowComesAndGoesWithTheCutSwitch)
     EXPECT_FALSE(cutRecorder->isVisibleTo(&screen()));
 }
 
+TEST_F(SettingsContentViewTest, APanelReopenedOnTheScreenStagesTheLiveValuesAgain)
+{
+    SettingsContentView &shown = screen();
+    shown.hide(); // the panel hides while on the settings screen
+    host.liveGlobalCut = false; // turned off after a tap failure
+    host.liveAutoClean.lastRunAt = host.clock.now(); // a clean ran meanwhile
+    shown.show();
+    EXPECT_FALSE(model.globalCutEnabled());
+    EXPECT_FALSE(find<FlatCheckbox>("globalCut")->isOn());
+    EXPECT_EQ(model.autoCleanSettings(), host.liveAutoClean);
+
+    // While hidden nothing is applied; shown again, a change is.
+    shown.hide();
+    model.setGlobalCutEnabled(true);
+    EXPECT_FALSE(host.liveGlobalCut);
+    shown.show();
+    find<FlatCheckbox>("globalCut")->click();
+    EXPECT_TRUE(host.liveGlobalCut);
+}
+
 TEST_F(SettingsContentViewTest, ModeSwitchesChangeOnlyTheirOwnMode)
 {
     host.liveAutoClean.modes = {Mode::weekly};

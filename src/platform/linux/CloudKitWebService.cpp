@@ -167,7 +167,8 @@ CloudError CloudKitWebService::malformedAnswer(const QString &what)
 }
 
 QUrl CloudKitWebService::serviceURL(const QString &database, const QString &subpath, Authentication authentication,
-    const std::optional<QString> &webAuthToken, std::optional<CloudError> &keychainError) const
+    const std::optional<QString> &webAuthToken, const Parameters &parameters,
+    std::optional<CloudError> &keychainError) const
 {
     QUrl url = m_configuration.endpoint;
     QString path = url.path();
@@ -195,19 +196,21 @@ QUrl CloudKitWebService::serviceURL(const QString &database, const QString &subp
         }
         query.addQueryItem(QStringLiteral("ckWebAuthToken"), QString::fromLatin1(QUrl::toPercentEncoding(token)));
     }
+    for (const auto &[name, value] : parameters)
+        query.addQueryItem(name, QString::fromLatin1(QUrl::toPercentEncoding(value)));
     url.setQuery(query);
     return url;
 }
 
 void CloudKitWebService::request(const QString &database, const QString &subpath,
     const std::optional<QJsonObject> &body, Authentication authentication, ResponseHandler handler,
-    std::optional<QString> webAuthToken)
+    std::optional<QString> webAuthToken, Parameters parameters)
 {
     Job job;
     // The address is made when the request starts, with the token the previous answer left.
-    job.makeURL = [this, database, subpath, authentication, webAuthToken = std::move(webAuthToken)](
-                      std::optional<CloudError> &error) {
-        return serviceURL(database, subpath, authentication, webAuthToken, error);
+    job.makeURL = [this, database, subpath, authentication, webAuthToken = std::move(webAuthToken),
+                      parameters = std::move(parameters)](std::optional<CloudError> &error) {
+        return serviceURL(database, subpath, authentication, webAuthToken, parameters, error);
     };
     if (body)
         job.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);

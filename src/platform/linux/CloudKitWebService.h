@@ -75,10 +75,14 @@ public:
     const CloudKitWebConfiguration &configuration() const { return m_configuration; }
     const WebAuthTokenStore &tokens() const { return m_tokens; }
 
+    using Parameters = QList<std::pair<QString, QString>>;
+
     // A request to [endpoint]/database/1/[container]/[environment]/[database]/[subpath]; a body
     // makes it a POST. With `signedInUser` and no given token, the stored token goes with it.
+    // The parameters join the address's query.
     void request(const QString &database, const QString &subpath, const std::optional<QJsonObject> &body,
-        Authentication authentication, ResponseHandler handler, std::optional<QString> webAuthToken = std::nullopt);
+        Authentication authentication, ResponseHandler handler, std::optional<QString> webAuthToken = std::nullopt,
+        Parameters parameters = {});
     // The bytes at an address the service gave out (an asset's download address).
     void download(const QUrl &url, DownloadHandler handler);
 
@@ -99,7 +103,8 @@ private:
     void enqueue(Job job);
     void startNext();
     QUrl serviceURL(const QString &database, const QString &subpath, Authentication authentication,
-        const std::optional<QString> &webAuthToken, std::optional<CloudError> &keychainError) const;
+        const std::optional<QString> &webAuthToken, const Parameters &parameters,
+        std::optional<CloudError> &keychainError) const;
     void finishRequest(int httpStatus, const QByteArray &bytes, const std::optional<CloudError> &transportError,
         const ResponseHandler &handler);
 
