@@ -160,6 +160,7 @@ public:
     void setAutoCleanSettings(const AutoCleanSettings &settings) override;
 
     void setPanelHotKeySuspended(bool suspended) override;
+    bool canHoldBackKeys() const override;
     const platform::KeyEventDecoder *keyEventDecoder() const override { return m_env.keyEventDecoder; }
     bool isAccessibilityTrusted(bool prompt) override;
     bool hasKeyboardSettings() const override;

@@ -653,6 +653,8 @@ TEST_F(AppDelegateTest, TapsThatCannotSwallowStartNoListenerAndRaiseNoAlert)
     EXPECT_TRUE(taps.taps().empty());
     EXPECT_FALSE(app.hotkeyCoordinator().cutInterceptor()->isRunning());
     EXPECT_TRUE(alerts.empty());
+    // The settings screen and onboarding offer no cut shortcut here.
+    EXPECT_FALSE(app.canHoldBackKeys());
     // The flag keeps working as stored.
     EXPECT_TRUE(app.globalCutEnabled());
     settings.reopenAsNextLaunch();
