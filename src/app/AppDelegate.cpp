@@ -228,6 +228,11 @@ void AppDelegate::setPanelHotKeySuspended(bool suspended)
         qCCritical(lcAppDelegate, "Failed to register the global hotkey again after recording a shortcut");
 }
 
+bool AppDelegate::canHoldBackKeys() const
+{
+    return m_env.keyEventTaps.tapsCanSwallow();
+}
+
 bool AppDelegate::isAccessibilityTrusted(bool prompt)
 {
     return m_env.trust.isProcessTrusted(prompt);
@@ -278,6 +283,12 @@ std::optional<platform::RunningApplication> AppDelegate::frontmostOtherApplicati
     if (frontmost && frontmost->processIdentifier == QCoreApplication::applicationPid())
         return std::nullopt;
     return frontmost;
+}
+
+void AppDelegate::showPanel()
+{
+    if (m_statusBar)
+        m_statusBar->showPanel();
 }
 
 void AppDelegate::togglePanel()

@@ -215,7 +215,11 @@ QWidget *OnboardingView::makePermissionsPage() const
     page->setObjectName(QStringLiteral("permissionsPage"));
     QVBoxLayout *layout = pageLayout(page, 20);
     layout->addWidget(text(localized(QStringLiteral("onboarding.permissions.title")), 1.6, QFont::DemiBold));
-    layout->addWidget(text(localized(QStringLiteral("onboarding.permissions.subtitle")), 1.0, QFont::Normal, true));
+    // Input Monitoring serves only the cut shortcut, which needs a desktop that can hold keys back.
+    const bool withInputMonitoring = m_host.canHoldBackKeys();
+    layout->addWidget(text(localized(withInputMonitoring ? QStringLiteral("onboarding.permissions.subtitle")
+                                                         : QStringLiteral("onboarding.permissions.subtitle.one")),
+        1.0, QFont::Normal, true));
 
     auto *rows = new QVBoxLayout;
     rows->setSpacing(12);
@@ -225,6 +229,11 @@ QWidget *OnboardingView::makePermissionsPage() const
         [&host] { host.isAccessibilityTrusted(true); }});
     accessibility->setObjectName(QStringLiteral("accessibilityRow"));
     rows->addWidget(accessibility);
+    if (!withInputMonitoring) {
+        layout->addLayout(rows);
+        layout->addStretch();
+        return page;
+    }
     std::function<void()> openKeyboardSettings;
     if (host.hasKeyboardSettings())
         openKeyboardSettings = [&host] { host.openKeyboardSettings(); };
@@ -259,12 +268,16 @@ QWidget *OnboardingView::makeShortcutPage() const
     auto *badge = new ShortcutBadge(m_host.shortcut().desktopDisplayString());
     badge->setObjectName(QStringLiteral("shortcutBadge"));
     layout->addWidget(badge, 0, Qt::AlignHCenter);
-    layout->addSpacing(8);
-    QLabel *hint = text(localized(QStringLiteral("onboarding.shortcut.finderHint")), 1.0, QFont::Normal, true);
-    hint->setAlignment(Qt::AlignCenter);
-    // At most 440 wide: the page is 496 wide inside its margins.
-    hint->setContentsMargins(28, 0, 28, 0);
-    layout->addWidget(hint);
+    // The tip leads to the cut shortcut, offered only where it can act.
+    if (m_host.canHoldBackKeys()) {
+        layout->addSpacing(8);
+        QLabel *hint = text(localized(QStringLiteral("onboarding.shortcut.finderHint")), 1.0, QFont::Normal, true);
+        hint->setObjectName(QStringLiteral("finderHint"));
+        hint->setAlignment(Qt::AlignCenter);
+        // At most 440 wide: the page is 496 wide inside its margins.
+        hint->setContentsMargins(28, 0, 28, 0);
+        layout->addWidget(hint);
+    }
     layout->addStretch();
     return page;
 }

@@ -136,9 +136,14 @@ SettingsContentView::SettingsContentView(SettingsViewModel &viewModel, QWidget *
     auto *layout = new QVBoxLayout(stack);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(16);
-    for (QWidget *card : {themeSection(), languageSection(), shortcutSection(), cutSection(), permissionsSection(),
-             privacySection(), syncSection(), autoCleanSection(), aboutSection()})
-        layout->addWidget(card);
+    // Where the desktop cannot hold keys back the cut shortcut never acts: it is not offered (its
+    // stored values stay as they are).
+    const bool cutCanAct = m_host.canHoldBackKeys();
+    for (QWidget *card : {themeSection(), languageSection(), shortcutSection(), cutCanAct ? cutSection() : nullptr,
+             permissionsSection(cutCanAct), privacySection(), syncSection(), autoCleanSection(), aboutSection()}) {
+        if (card)
+            layout->addWidget(card);
+    }
     layout->addStretch();
     setWidget(stack);
 
@@ -281,9 +286,11 @@ void SettingsContentView::refreshAccessibility()
     m_accessibilityRow = replacement;
 }
 
-QWidget *SettingsContentView::permissionsSection()
+QWidget *SettingsContentView::permissionsSection(bool withInputMonitoring)
 {
     m_accessibilityRow = accessibilityRow();
+    if (!withInputMonitoring)
+        return section("permission.title", column({m_accessibilityRow}, 8));
     QLabel *hint = themedText(localized(QStringLiteral("permission.inputMonitoring.settingsHint")),
         Theme::captionFont(), Theme::secondaryTextColor());
     QWidget *inputMonitoring = column({hint}, 4);

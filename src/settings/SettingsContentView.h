@@ -31,7 +31,7 @@ private:
     QWidget *languageSection();
     QWidget *shortcutSection();
     QWidget *cutSection();
-    QWidget *permissionsSection();
+    QWidget *permissionsSection(bool withInputMonitoring);
     QWidget *privacySection();
     QWidget *syncSection();
     QWidget *autoCleanSection();

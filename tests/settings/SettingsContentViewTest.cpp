@@ -167,6 +167,31 @@ TEST_F(SettingsContentViewTest, ModeSwitchesChangeOnlyTheirOwnMode)
     EXPECT_EQ(passes(), 3);
 }
 
+TEST_F(SettingsContentViewTest, WhereKeysCannotBeHeldBackNeitherTheCutShortcutNorItsPermissionIsOffered)
+{
+    host.holdsBackKeys = false;
+    host.liveGlobalCut = true;
+    QStringList titles;
+    for (const SettingsSection *section : screen().findChildren<SettingsSection *>())
+        titles.append(section->title());
+    EXPECT_FALSE(titles.contains(localized(QStringLiteral("settings.shortcut.cut"))));
+    EXPECT_EQ(titles.size(), 8);
+    EXPECT_EQ(find("globalCut"), nullptr);
+    EXPECT_EQ(find<ShortcutRecorderView>("cutShortcutRecorder"), nullptr);
+    EXPECT_EQ(find("openKeyboardSettings"), nullptr);
+    for (const QLabel *label : screen().findChildren<QLabel *>()) {
+        EXPECT_NE(label->text(), localized(QStringLiteral("permission.inputMonitoring.settingsHint")));
+        EXPECT_NE(label->text(), localized(QStringLiteral("settings.globalCut.permission")));
+    }
+    EXPECT_NE(find<QWidget>("accessibilityRow"), nullptr) << "the Accessibility row stays";
+
+    // The cut values stay as they are, also through a pass.
+    record({19, platform::EventFlags::command | platform::EventFlags::shift});
+    EXPECT_EQ(passes(), 1);
+    EXPECT_TRUE(host.liveGlobalCut);
+    EXPECT_EQ(host.liveCutShortcut, (Shortcut {7, CarbonModifier::command}));
+}
+
 TEST_F(SettingsContentViewTest, TheAccessibilityRowFollowsTheTrustTest)
 {
     host.trusted = false;
