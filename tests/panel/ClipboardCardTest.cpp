@@ -2,6 +2,7 @@
 
 #include "app/LanguageManager.h"
 #include "app/Theme.h"
+#include "app/ThemeManager.h"
 #include "panel/ActionButton.h"
 #include "panel/CopyActionButton.h"
 #include "panel/FileIconBox.h"
@@ -9,13 +10,16 @@
 #include "panel/ThumbnailLoader.h"
 #include "platform/fake/FakeFileIcons.h"
 #include "platform/fake/FakeSharePicker.h"
+#include "platform/linux/ThemeFileIcons.h"
 #include "support/EventLoop.h"
 #include "support/Images.h"
 #include "support/ManualScheduler.h"
 
 #include <QLayout>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <QFontMetrics>
@@ -260,6 +264,55 @@ TEST_F(CardTest, FileEntriesShowTheDesktopsIconAndTheNameEvenWhenTheFileIsGone)
 
     card->setItem(card->item());
     EXPECT_EQ(fileIcons.requests.size(), 2) << "each rebuild asks the desktop again";
+}
+
+// Pixels of the box that stand out from its tile: far enough from the tile's grey to be seen.
+int visiblePixels(FileIconBox &box)
+{
+    const QImage picture = box.grab().toImage();
+    const double tile = Theme::cardFillColor().lightnessF();
+    int visible = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            visible += std::abs(picture.pixelColor(x, y).lightnessF() - tile) > 0.2 ? 1 : 0;
+    return visible;
+}
+
+TEST_F(CardTest, EveryFileRowShowsAVisibleIconOnTheTileOfEitherTheme)
+{
+    QPixmap paper(32, 32); // white paper with a faint edge, as icon themes draw a plain file
+    paper.fill(Qt::transparent);
+    {
+        QPainter painter(&paper);
+        painter.setPen(QColor::fromRgbF(0.9F, 0.9F, 0.9F));
+        painter.setBrush(QColor::fromRgbF(0.98F, 0.98F, 0.98F));
+        painter.drawRect(6, 2, 20, 27);
+    }
+    QPixmap blank(32, 32); // a theme entry whose image draws nothing
+    blank.fill(Qt::transparent);
+    QTemporaryDir dir;
+    platform::FakeFileIcons fakes;
+    fakes.icons.insert(dir.filePath(QStringLiteral("pale.txt")), QIcon(paper));
+    fakes.icons.insert(dir.filePath(QStringLiteral("blank.xyz")), QIcon(blank));
+    platform::ThemeFileIcons themeIcons;
+    const struct {
+        const char *name;
+        platform::FileIcons *icons;
+    } cases[] = {
+        {"pale.txt", &fakes}, {"blank.xyz", &fakes}, {"none.bin", &fakes}, {"notes.txt", &themeIcons},
+        {"report.pdf", &themeIcons}, {"photo.png", &themeIcons}, {"archive.zip", &themeIcons},
+        {"no-extension", &themeIcons}, {"", &themeIcons}, // the folder itself
+    };
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        ThemeManager::shared().setCurrentTheme(mode);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (mode == ThemeMode::dark ? " (dark)" : " (light)"));
+            FileIconBox box(QUrl::fromLocalFile(dir.filePath(QString::fromUtf8(c.name))), c.icons);
+            box.resize(44, 44);
+            EXPECT_GT(visiblePixels(box), 40);
+        }
+    }
+    ThemeManager::shared().setCurrentTheme(ThemeMode::light);
 }
 
 TEST_F(CardTest, RowGrowsWhenExpandedAndKeepsItsMinimumHeight)
