@@ -48,9 +48,9 @@ public:
         return m_real.readContent(wait, std::move(late));
     }
     void clearContents() override { m_real.clearContents(); }
-    void setString(const QString &text) override { m_real.setString(text); }
-    void writeImage(const QImage &image) override { m_real.writeImage(image); }
-    void writeFileURL(const QUrl &url) override { m_real.writeFileURL(url); }
+    void setString(const QString &text, Offer offer) override { m_real.setString(text, offer); }
+    void writeImage(const QImage &image, Offer offer) override { m_real.writeImage(image, offer); }
+    void writeFileURL(const QUrl &url, Offer offer) override { m_real.writeFileURL(url, offer); }
 
     int reads = 0;
 

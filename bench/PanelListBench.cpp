@@ -10,12 +10,15 @@
 #include "panel/ClipboardToolbar.h"
 #include "platform/fake/FakeKeychain.h"
 #include "platform/fake/FakePasteboard.h"
+#include "platform/linux/SecretServiceKeychain.h"
 
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace korvalt {
 namespace {
@@ -66,6 +69,34 @@ void BM_FilterOneKeystroke(benchmark::State &state)
     state.SetLabel("200 entries, 20 locked");
 }
 BENCHMARK(BM_FilterOneKeystroke)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// The same keystroke over a history with 46 locked entries whose key is in the session's keyring,
+// as the program runs: a search that opened locked entries would pay one keyring read for each.
+void BM_FilterOneKeystrokeSessionKeyring(benchmark::State &state)
+{
+    constexpr int locked = 46;
+    platform::SecretServiceKeychain keychain;
+    EncryptionManager::shared().setKeychain(&keychain);
+    QList<ClipboardItem> items;
+    for (int entry = 0; entry < entries; ++entry) {
+        items.append(ClipboardItem::makeText(
+            QStringLiteral("entry %1: the quick brown fox jumps over the lazy dog").arg(entry)));
+        if (entry % (entries / locked) == 0 && entry / (entries / locked) < locked) {
+            items.last().locked = true;
+            items.last().encryptContents();
+        }
+    }
+    if (std::any_of(
+            items.cbegin(), items.cend(), [](const ClipboardItem &item) { return item.locked && !item.isEncrypted; }))
+        state.SkipWithError("no Secret Service to measure");
+    for (auto _ : state) {
+        if (!state.error_occurred())
+            benchmark::DoNotOptimize(filteredItems(items, ClipboardItem::Kind::all, QStringLiteral("fox 1")));
+    }
+    state.SetLabel("200 entries, 46 locked, session keyring");
+    EncryptionManager::shared().setKeychain(&history().keychain);
+}
+BENCHMARK(BM_FilterOneKeystrokeSessionKeyring)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 void BM_FirstPaint(benchmark::State &state)
 {

@@ -42,11 +42,11 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject *parent)
     ThemeManager::shared();
     LanguageManager::shared();
     m_telemetry = std::make_unique<TelemetryReporter>(TelemetryReporter::configuredBaseAddress());
-    m_shortcut = loadShortcut(globalShortcutKey).value_or(defaultShortcut);
-    m_cutShortcut = loadShortcut(cutShortcutKey).value_or(defaultCutShortcut);
+    m_shortcut = loadShortcut(globalShortcutKey, defaultShortcut).value_or(defaultShortcut);
+    m_cutShortcut = loadShortcut(cutShortcutKey, defaultCutShortcut).value_or(defaultCutShortcut);
     m_autoCleanSettings = AutoCleanSettings::load();
     m_appearanceSettings = AppearanceSettings::load();
-    m_globalCutEnabled = storedBoolean(QSettings().value(globalCutEnabledKey)).value_or(true);
+    m_globalCutEnabled = readBoolean(QSettings(), globalCutEnabledKey, true);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -81,7 +81,7 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_globalCutEnabled)
         cut.start();
 
-    if (!storedBoolean(QSettings().value(onboardingCompletedKey)).value_or(false)) {
+    if (!readBoolean(QSettings(), onboardingCompletedKey, false)) {
         m_env.scheduler.runAfter(onboardingDelay, [self = QPointer(this)] {
             if (self)
                 self->showOnboarding();
@@ -165,6 +165,8 @@ void AppDelegate::applicationWillTerminate()
         m_autoCleanScheduler->stop();
     if (m_cloudSync)
         m_cloudSync->stopSync();
+    if (m_lockCoordinator)
+        m_lockCoordinator->relockAll();
     m_store->saveNow();
 }
 
@@ -210,8 +212,11 @@ AutoCleanScheduler &AppDelegate::autoCleanScheduler()
 
 SettingsViewModel &AppDelegate::settingsViewModel()
 {
-    if (!m_settingsViewModel)
+    if (!m_settingsViewModel) {
         m_settingsViewModel = std::make_unique<SettingsViewModel>(*this);
+        connect(this, &AppDelegate::autoCleanSettingsChanged, m_settingsViewModel.get(),
+            &SettingsViewModel::hostAutoCleanSettingsChanged);
+    }
     return *m_settingsViewModel;
 }
 
@@ -221,6 +226,11 @@ void AppDelegate::setPanelHotKeySuspended(bool suspended)
         hotkeyCoordinator().unregisterToggle();
     else if (!hotkeyCoordinator().registerToggle(m_shortcut))
         qCCritical(lcAppDelegate, "Failed to register the global hotkey again after recording a shortcut");
+}
+
+bool AppDelegate::canHoldBackKeys() const
+{
+    return m_env.keyEventTaps.tapsCanSwallow();
 }
 
 bool AppDelegate::isAccessibilityTrusted(bool prompt)
@@ -275,6 +285,12 @@ std::optional<platform::RunningApplication> AppDelegate::frontmostOtherApplicati
     return frontmost;
 }
 
+void AppDelegate::showPanel()
+{
+    if (m_statusBar)
+        m_statusBar->showPanel();
+}
+
 void AppDelegate::togglePanel()
 {
     if (!m_statusBar)
@@ -291,12 +307,15 @@ void AppDelegate::togglePanel()
 void AppDelegate::paste(const ClipboardItem &item)
 {
     std::optional<platform::RunningApplication> target = m_previousApp ? m_previousApp : frontmostOtherApplication();
+    // Asked before the hide locks an entry unlocked for now again.
+    const platform::Pasteboard::Offer offer
+        = m_store->isLockedAtRest(item) ? platform::Pasteboard::Offer::secret : platform::Pasteboard::Offer::plain;
     if (m_statusBar)
         m_statusBar->hidePanelImmediately();
     m_previousApp.reset();
-    m_env.scheduler.runAfter(pasteDelay, [self = QPointer(this), item, target = std::move(target)] {
+    m_env.scheduler.runAfter(pasteDelay, [self = QPointer(this), item, offer, target = std::move(target)] {
         if (self)
-            pasteItem(item, target,
+            pasteItem(item, offer, target,
                 {self->m_env.pasteboard, self->m_env.workspace, self->m_env.keyboard, self->m_env.trust,
                     self->m_env.scheduler});
     });
@@ -310,23 +329,30 @@ bool AppDelegate::updateShortcut(const Shortcut &shortcut)
         return false;
     }
     m_shortcut = shortcut;
-    saveShortcut(shortcut, globalShortcutKey);
+    // Every apply pass hands all values back: only a change is stored, so a stored value that was
+    // refused at launch stays as it is until the user sets another.
+    if (shortcut != old)
+        saveShortcut(shortcut, globalShortcutKey);
     emit shortcutChanged();
     return true;
 }
 
 void AppDelegate::updateCutShortcut(const Shortcut &shortcut)
 {
+    const bool changed = shortcut != m_cutShortcut;
     m_cutShortcut = shortcut;
-    saveShortcut(shortcut, cutShortcutKey);
+    if (changed)
+        saveShortcut(shortcut, cutShortcutKey);
     emit cutShortcutChanged();
     hotkeyCoordinator().configureCut(shortcut, m_globalCutEnabled);
 }
 
 void AppDelegate::setGlobalCutEnabled(bool enabled)
 {
+    const bool changed = enabled != m_globalCutEnabled;
     m_globalCutEnabled = enabled;
-    QSettings().setValue(globalCutEnabledKey, enabled);
+    if (changed)
+        QSettings().setValue(globalCutEnabledKey, enabled);
     emit globalCutEnabledChanged();
     hotkeyCoordinator().configureCut(m_cutShortcut, enabled);
 }
@@ -369,16 +395,17 @@ void AppDelegate::showOnboarding()
     m_onboardingController->activateWindow();
 }
 
-std::optional<Shortcut> AppDelegate::loadShortcut(const QString &key)
+std::optional<Shortcut> AppDelegate::loadShortcut(const QString &key, const Shortcut &fallback)
 {
-    const QVariant stored = QSettings().value(key);
-    std::optional<Shortcut> shortcut;
-    if (stored.typeId() == QMetaType::QByteArray)
-        shortcut = Shortcut::fromJsonData(stored.toByteArray());
-    // The default stands in until a new shortcut is stored; the broken value is not written back.
-    if (stored.isValid() && !shortcut)
-        qCWarning(lcAppDelegate, "Ignoring the unreadable %s; using the default", qUtf8Printable(key));
-    return shortcut;
+    // A bare key would be taken from every application on the desktop.
+    const auto parse = [](const QVariant &stored) -> std::optional<Shortcut> {
+        std::optional<Shortcut> shortcut;
+        if (stored.typeId() == QMetaType::QByteArray)
+            shortcut = Shortcut::fromJsonData(stored.toByteArray());
+        return shortcut && shortcut->hasCombiningModifier() ? shortcut : std::nullopt;
+    };
+    return readSetting(QSettings(), key, parse, QStringLiteral("a shortcut with Ctrl, Alt or Super"),
+        QStringLiteral("the default ") + fallback.desktopDisplayString());
 }
 
 void AppDelegate::saveShortcut(const std::optional<Shortcut> &shortcut, const QString &key)

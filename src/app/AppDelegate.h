@@ -131,6 +131,8 @@ public:
 
     // The hot key's action: hides a visible panel, else remembers the frontmost application and shows it.
     void togglePanel();
+    // A later start of the program handed over: shows the panel, or keeps it shown.
+    void showPanel();
     // Hides the panel at once and pastes the entry into the remembered (else the frontmost) application.
     void paste(const ClipboardItem &item);
     // Registers the new panel hot key; on failure brings the old one back, keeps the setting and answers false.
@@ -160,6 +162,7 @@ public:
     void setAutoCleanSettings(const AutoCleanSettings &settings) override;
 
     void setPanelHotKeySuspended(bool suspended) override;
+    bool canHoldBackKeys() const override;
     const platform::KeyEventDecoder *keyEventDecoder() const override { return m_env.keyEventDecoder; }
     bool isAccessibilityTrusted(bool prompt) override;
     bool hasKeyboardSettings() const override;
@@ -167,8 +170,9 @@ public:
     void checkForUpdates() override;
     AppearanceSettings appearanceSettings() const { return m_appearanceSettings; }
 
-    // The stored shortcut under the key; none when absent or unreadable.
-    static std::optional<Shortcut> loadShortcut(const QString &key);
+    // The stored shortcut under the key; none when absent, unreadable or without Ctrl, Alt or Super
+    // (one log line naming the fallback the caller then uses).
+    static std::optional<Shortcut> loadShortcut(const QString &key, const Shortcut &fallback);
     // Stores the shortcut's JSON form under the key; none removes the key.
     static void saveShortcut(const std::optional<Shortcut> &shortcut, const QString &key);
 

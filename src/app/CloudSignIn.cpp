@@ -3,8 +3,11 @@
 #include "core/AppInfo.h"
 
 #include <QHostAddress>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QUrlQuery>
+
+#include <array>
 
 namespace korvalt {
 namespace {
@@ -22,6 +25,39 @@ QString queryToken(const QUrl &url)
             return value;
     }
     return {};
+}
+
+QString randomState()
+{
+    std::array<quint32, 4> words {};
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words.data()), qsizetype(sizeof(words)))
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+// Takes as long for every value of the same length, so the listener's answers time nothing.
+bool sameSecret(const QString &given, const QString &expected)
+{
+    if (given.size() != expected.size())
+        return false;
+    char16_t difference = 0;
+    for (qsizetype i = 0; i < given.size(); ++i)
+        difference |= given[i].unicode() ^ expected[i].unicode();
+    return difference == 0;
+}
+
+void writeAnswer(QTcpSocket *socket, int status, const QByteArray &page)
+{
+    const QByteArray reason = status == 200 ? "OK"
+        : status == 400                     ? "Bad Request"
+        : status == 403                     ? "Forbidden"
+        : status == 404                     ? "Not Found"
+        : status == 503                     ? "Service Unavailable"
+                                            : "Internal Server Error";
+    socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
+        + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + QByteArray::number(page.size())
+        + "\r\nConnection: close\r\n\r\n" + page);
+    socket->disconnectFromHost();
 }
 
 bool isLoopbackHTTP(const QUrl &url)
@@ -50,21 +86,31 @@ std::optional<platform::CloudKitWebConfiguration> configuredCloud(const QProcess
 }
 
 CloudSignIn::CloudSignIn(platform::CloudKitWebConfiguration configuration, platform::Keychain &keychain,
-    QNetworkAccessManager &session, QUrl callback, Hooks hooks, QObject *parent)
+    QNetworkAccessManager &session, QUrl callback, Hooks hooks, Scheduler &scheduler, QObject *parent)
     : QObject(parent)
     , m_service(std::move(configuration), keychain, session)
     , m_callback(std::move(callback))
     , m_hooks(std::move(hooks))
+    , m_scheduler(scheduler)
+    , m_state(randomState())
 {
 }
 
 void CloudSignIn::start()
 {
-    listenForCallback();
+    if (isLoopbackHTTP(m_callback) && !listenForCallback()) {
+        finish(1,
+            QStringLiteral("The sign-in callback address %1 is in use by another program. The sign-in page was not "
+                           "opened, since your browser would hand your sign-in to that program; close it and try "
+                           "again.")
+                .arg(m_callback.toString()));
+        return;
+    }
     // Asked without a user, the service answers with the address of its sign-in page.
     m_service.request(QStringLiteral("public"), QStringLiteral("users/caller"), std::nullopt,
         CloudKitWebService::Authentication::apiTokenOnly,
-        [this](const CloudKitWebService::Response &response) { openSignInPage(response); });
+        [this](const CloudKitWebService::Response &response) { openSignInPage(response); }, std::nullopt,
+        {{stateParameter, m_state}});
 }
 
 void CloudSignIn::openSignInPage(const CloudKitWebService::Response &response)
@@ -84,23 +130,20 @@ void CloudSignIn::openSignInPage(const CloudKitWebService::Response &response)
             ? QStringLiteral("Sign in there; this program receives the token by itself. You can also paste the "
                              "address the browser ends on, or the token, here:")
             : QStringLiteral("Sign in there, then paste the address the browser ends on, or the token, here:"));
+    restartAnswerTimeLimit();
 }
 
-void CloudSignIn::listenForCallback()
+bool CloudSignIn::listenForCallback()
 {
-    if (!isLoopbackHTTP(m_callback))
-        return;
     if (!m_listener.listen(QHostAddress(m_callback.host() == QLatin1String("localhost") ? QStringLiteral("127.0.0.1")
                                                                                         : m_callback.host()),
-            quint16(m_callback.port()))) {
-        m_hooks.tell(QStringLiteral("The sign-in callback address %1 is in use; paste the token instead.")
-                         .arg(m_callback.toString()));
-        return;
-    }
+            quint16(m_callback.port())))
+        return false;
     connect(&m_listener, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_listener.nextPendingConnection())
             serveCallback(socket);
     });
+    return true;
 }
 
 QUrl CloudSignIn::callbackAddress() const
@@ -111,8 +154,16 @@ QUrl CloudSignIn::callbackAddress() const
 void CloudSignIn::serveCallback(QTcpSocket *socket)
 {
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head = QByteArray()]() mutable {
+    // A connection that holds the listener without asking anything is dropped.
+    auto asked = std::make_shared<bool>(false);
+    m_scheduler.runAfter(requestTimeLimit, [socket = QPointer(socket), asked] {
+        if (socket && !*asked)
+            socket->abort();
+    });
+    connect(socket, &QTcpSocket::readyRead, socket, [this, socket, asked, head = QByteArray()]() mutable {
         constexpr qsizetype longestHead = 16LL * 1024;
+        if (*asked)
+            return;
         head += socket->readAll();
         if (head.size() > longestHead) {
             socket->abort();
@@ -120,20 +171,46 @@ void CloudSignIn::serveCallback(QTcpSocket *socket)
         }
         if (!head.contains("\r\n\r\n"))
             return;
-        const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
-        const QUrl target = QUrl(QString::fromLatin1(requestLine.value(1)));
-        const QString token = requestLine.value(0) == "GET" && target.path() == m_callback.path()
-            ? queryToken(m_callback.resolved(target))
-            : QString();
-        const QByteArray page = token.isEmpty() ? QByteArrayLiteral("No sign-in token in this address.")
-                                                : QByteArrayLiteral("Signed in. You can close this window.");
-        socket->write(QByteArrayLiteral("HTTP/1.1 ") + (token.isEmpty() ? "400 Bad Request" : "200 OK")
-            + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + QByteArray::number(page.size())
-            + "\r\nConnection: close\r\n\r\n" + page);
-        socket->disconnectFromHost();
-        if (!token.isEmpty())
-            check(token);
+        *asked = true;
+        takeCallback(socket, head);
     });
+}
+
+void CloudSignIn::takeCallback(QTcpSocket *socket, const QByteArray &head)
+{
+    const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
+    const QUrl target = m_callback.resolved(QUrl(QString::fromLatin1(requestLine.value(1))));
+    if (requestLine.value(0) != "GET" || target.path() != m_callback.path()) {
+        writeAnswer(socket, 404, QByteArrayLiteral("Not found."));
+        return;
+    }
+    const QString token = queryToken(target);
+    if (token.isEmpty()) {
+        writeAnswer(socket, 400, QByteArrayLiteral("No sign-in token in this address."));
+        return;
+    }
+    if (!sameSecret(QUrlQuery(target).queryItemValue(stateParameter, QUrl::FullyDecoded), m_state)) {
+        writeAnswer(socket, 400,
+            QByteArrayLiteral("This address does not belong to the sign-in under way, so its token was not used. If "
+                              "your browser shows it after you signed in, copy it from the address bar and paste it "
+                              "at the terminal."));
+        m_hooks.tell(QStringLiteral("A sign-in address that does not belong to this sign-in reached the callback; its "
+                                    "token was not used. If your browser shows it, paste it here:"));
+        return;
+    }
+    if (m_checking || m_done) {
+        writeAnswer(socket, 503, QByteArrayLiteral("A sign-in is being checked; see the terminal."));
+        return;
+    }
+    m_checkedCallback = socket;
+    check(token);
+}
+
+void CloudSignIn::answerCallback(int status, const QByteArray &page)
+{
+    if (m_checkedCallback)
+        writeAnswer(m_checkedCallback, status, page);
+    m_checkedCallback = nullptr;
 }
 
 QString CloudSignIn::tokenFromText(const QString &text)
@@ -164,26 +241,46 @@ void CloudSignIn::check(const QString &token)
         return;
     }
     m_checking = true;
+    ++m_answerTimeLimitRun;
     m_service.request(
         QStringLiteral("public"), QStringLiteral("users/caller"), std::nullopt,
         CloudKitWebService::Authentication::signedInUser,
-        [this, token](const CloudKitWebService::Response &response) {
-            m_checking = false;
-            if (response.error) {
-                m_hooks.tell(QStringLiteral("The cloud service did not accept this sign-in: %1")
-                                 .arg(response.error->localizedDescription));
-                m_hooks.tell(QStringLiteral("Paste another address or token, or press Ctrl+C to stop:"));
-                return;
-            }
-            // The answer may already have handed out the token for the next request; that one is kept.
-            const bool renewed = response.body.value(QStringLiteral("ckWebAuthToken")).isString();
-            const std::int32_t status = renewed ? platform::KeychainStatus::success : m_service.tokens().replace(token);
-            if (status != platform::KeychainStatus::success)
-                finish(1, QStringLiteral("The sign-in could not be kept in the keyring (status %1).").arg(status));
-            else
-                finish(0, QStringLiteral("Signed in: cloud sync can now download this account's history."));
-        },
-        token);
+        [this, token](const CloudKitWebService::Response &response) { checked(token, response); }, token);
+}
+
+void CloudSignIn::checked(const QString &token, const CloudKitWebService::Response &response)
+{
+    m_checking = false;
+    if (response.error) {
+        answerCallback(403, QByteArrayLiteral("The cloud service did not accept this sign-in; see the terminal."));
+        m_hooks.tell(QStringLiteral("The cloud service did not accept this sign-in: %1")
+                         .arg(response.error->localizedDescription));
+        m_hooks.tell(QStringLiteral("Paste another address or token, or press Ctrl+C to stop:"));
+        restartAnswerTimeLimit();
+        return;
+    }
+    // The answer may already have handed out the token for the next request; that one is kept.
+    const bool renewed = response.body.value(QStringLiteral("ckWebAuthToken")).isString();
+    const std::int32_t status = renewed ? platform::KeychainStatus::success : m_service.tokens().replace(token);
+    if (status != platform::KeychainStatus::success) {
+        answerCallback(500, QByteArrayLiteral("The sign-in could not be kept; see the terminal."));
+        finish(1, QStringLiteral("The sign-in could not be kept in the keyring (status %1).").arg(status));
+        return;
+    }
+    answerCallback(200, QByteArrayLiteral("Signed in. You can close this window."));
+    finish(0, QStringLiteral("Signed in: cloud sync can now download this account's history."));
+}
+
+void CloudSignIn::restartAnswerTimeLimit()
+{
+    m_scheduler.runAfter(answerTimeLimit, [self = QPointer(this), run = ++m_answerTimeLimitRun] {
+        if (self && self->m_answerTimeLimitRun == run)
+            self->finish(1,
+                QStringLiteral("No sign-in arrived within %1 minutes; the sign-in has stopped. Run korvalt %2 to "
+                               "try again.")
+                    .arg(int(answerTimeLimit / 60))
+                    .arg(argument));
+    });
 }
 
 void CloudSignIn::finish(int exitCode, const QString &line)
@@ -191,6 +288,7 @@ void CloudSignIn::finish(int exitCode, const QString &line)
     if (m_done)
         return;
     m_done = true;
+    ++m_answerTimeLimitRun;
     m_listener.close();
     m_hooks.tell(line);
     emit finished(exitCode);

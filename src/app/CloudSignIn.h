@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/Scheduler.h"
 #include "platform/linux/CloudKitWebService.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QUrl>
@@ -22,6 +24,10 @@ std::optional<platform::CloudKitWebConfiguration> configuredCloud(const QProcess
 // by a redirect to the loopback callback address when the build has one, else pasted at the
 // prompt (a whole callback address or the token alone). The token is checked with the account
 // request and kept in the keyring; it is never printed or logged.
+// Any local program can reach the callback address, so the listener takes a token only from a
+// redirect that carries back the random value sent with this sign-in's request; a redirect
+// without it is left to the user to paste. With the callback port taken by another program the
+// sign-in stops before the page opens: that program would receive the user's token.
 class CloudSignIn : public QObject {
     Q_OBJECT
 public:
@@ -32,9 +38,16 @@ public:
     };
 
     inline static const QString argument = QStringLiteral("--sign-in-cloud");
+    // The query parameter of the sign-in request whose value the redirect must carry back.
+    inline static const QString stateParameter = QStringLiteral("state");
+    // How long the sign-in waits for a token, from the page's opening or the last refused token.
+    static constexpr double answerTimeLimit = 5 * 60.0;
+    // How long a callback connection may take to send its request.
+    static constexpr double requestTimeLimit = 5.0;
 
     CloudSignIn(platform::CloudKitWebConfiguration configuration, platform::Keychain &keychain,
-        QNetworkAccessManager &session, QUrl callback, Hooks hooks, QObject *parent = nullptr);
+        QNetworkAccessManager &session, QUrl callback, Hooks hooks, Scheduler &scheduler = Scheduler::main(),
+        QObject *parent = nullptr);
 
     void start();
     // A line the user pasted.
@@ -51,15 +64,25 @@ signals:
 
 private:
     void openSignInPage(const platform::CloudKitWebService::Response &response);
-    void listenForCallback();
+    bool listenForCallback();
     void serveCallback(QTcpSocket *socket);
+    void takeCallback(QTcpSocket *socket, const QByteArray &head);
+    void answerCallback(int status, const QByteArray &page);
     void check(const QString &token);
+    void checked(const QString &token, const platform::CloudKitWebService::Response &response);
+    void restartAnswerTimeLimit();
     void finish(int exitCode, const QString &line);
 
     platform::CloudKitWebService m_service;
     QUrl m_callback;
     Hooks m_hooks;
+    Scheduler &m_scheduler;
+    const QString m_state;
     QTcpServer m_listener;
+    // The callback whose token is being checked; it is answered with the check's outcome.
+    QPointer<QTcpSocket> m_checkedCallback;
+    // Moves on whenever the answer time limit restarts, so that an earlier limit does nothing.
+    quint64 m_answerTimeLimitRun = 0;
     bool m_checking = false;
     bool m_done = false;
 };

@@ -68,14 +68,10 @@ std::shared_ptr<platform::OwnerConversation> makeOwnerConversation()
     return std::make_shared<OwnerAuthenticationDialog>();
 }
 
-// The service file the application installs, in the system's folder or under the install prefix.
+// The service file an install as root puts in the system's folder or under the install prefix.
 platform::PamOwnerAuthenticator::Settings ownerCheckSettings()
 {
-    platform::PamOwnerAuthenticator::Settings settings;
-    const QString installed = QStringLiteral(KORVALT_PAM_CONFIG_DIR);
-    if (!settings.configFolders.contains(installed))
-        settings.configFolders.append(installed);
-    return settings;
+    return {.installedFolder = QStringLiteral(KORVALT_PAM_CONFIG_DIR)};
 }
 
 } // namespace

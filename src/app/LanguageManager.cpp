@@ -1,5 +1,7 @@
 #include "app/LanguageManager.h"
 
+#include "core/SettingsValues.h"
+
 #include <QFile>
 #include <QHash>
 #include <QJsonDocument>
@@ -145,10 +147,15 @@ QString LanguageBundle::localizedString(const QString &key) const
     return m_table ? m_table->text(key) : key;
 }
 
-static AppLanguage languageFromRawValue(const QString &text)
+static AppLanguage storedLanguage()
 {
-    for (AppLanguage language : allAppLanguages) {
-        if (rawValue(language) == text)
+    QStringList choices;
+    for (const AppLanguage language : allAppLanguages)
+        choices.append(rawValue(language));
+    const QString stored
+        = readChoice(QSettings(), LanguageManager::settingsKey, choices, rawValue(AppLanguage::system));
+    for (const AppLanguage language : allAppLanguages) {
+        if (rawValue(language) == stored)
             return language;
     }
     return AppLanguage::system;
@@ -157,7 +164,7 @@ static AppLanguage languageFromRawValue(const QString &text)
 LanguageManager::LanguageManager(UiLanguages uiLanguages, QObject *parent)
     : QObject(parent)
     , m_uiLanguages(std::move(uiLanguages))
-    , m_currentLanguage(languageFromRawValue(QSettings().value(settingsKey, QStringLiteral("system")).toString()))
+    , m_currentLanguage(storedLanguage())
 {
 }
 

@@ -1,5 +1,7 @@
 #include "app/PanelGeometry.h"
 
+#include "core/SettingsValues.h"
+
 #include <QSettings>
 
 #include <algorithm>
@@ -19,11 +21,6 @@ double limited(double value, double minimum, double maximum)
     return std::max(std::min(value, maximum), minimum);
 }
 
-bool isFraction(double value)
-{
-    return value >= 0.0 && value <= 1.0;
-}
-
 double fraction(double offset, double span)
 {
     return span > 0 ? std::clamp(offset / span, 0.0, 1.0) : 0.5;
@@ -33,18 +30,24 @@ double fraction(double offset, double span)
 
 void PanelGeometry::restore(const QSettings &settings)
 {
-    const double width = settings.value(widthKey).toDouble();
-    const double height = settings.value(heightKey).toDouble();
-    if (width > 0 && height > 0) {
-        m_currentSize = QSizeF(limited(width, minimumSize.width(), maximumSize.width()),
-            limited(height, minimumSize.height(), maximumSize.height()));
+    // The size is kept as a pair: one side that cannot be read gives the default size.
+    const QString defaultSizeText
+        = QStringLiteral("the default size %1 x %2").arg(defaultSize.width()).arg(defaultSize.height());
+    const std::optional<double> width
+        = readSetting(settings, widthKey, storedNumber, QStringLiteral("a number"), defaultSizeText);
+    const std::optional<double> height
+        = readSetting(settings, heightKey, storedNumber, QStringLiteral("a number"), defaultSizeText);
+    if (width && height && *width > 0 && *height > 0) {
+        m_currentSize = QSizeF(limited(*width, minimumSize.width(), maximumSize.width()),
+            limited(*height, minimumSize.height(), maximumSize.height()));
     }
-    if (!settings.value(hasCustomPositionKey).toBool())
+    if (!readBoolean(settings, hasCustomPositionKey, false))
         return;
-    const double x = settings.value(relativeXKey).toDouble();
-    const double y = settings.value(relativeYKey).toDouble();
-    if (isFraction(x) && isFraction(y))
-        m_relativePosition = QPointF(x, y);
+    const QString centred = QStringLiteral("the default placement, centred");
+    const std::optional<double> x = readFraction(settings, relativeXKey, centred);
+    const std::optional<double> y = readFraction(settings, relativeYKey, centred);
+    if (x && y)
+        m_relativePosition = QPointF(*x, *y);
 }
 
 QPointF PanelGeometry::placeIn(const QRectF &visibleFrame)

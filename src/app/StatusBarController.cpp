@@ -4,6 +4,7 @@
 #include "app/LanguageManager.h"
 #include "app/Symbols.h"
 #include "core/MainQueue.h"
+#include "history/NotificationCenter.h"
 #include "platform/DesktopMonitor.h"
 
 #include <QCursor>
@@ -41,7 +42,7 @@ StatusBarController::StatusBarController(Hooks hooks, platform::DesktopMonitor *
     m_geometry.restore(settings);
 
     m_quitAction.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    m_quitAction.setIcon(symbolIcon(QStringLiteral("power"), m_menu.palette().color(QPalette::WindowText)));
+    m_quitAction.setIcon(symbolIcon("power", m_menu.palette().color(QPalette::WindowText)));
     connect(&m_quitAction, &QAction::triggered, this, [this] {
         if (m_hooks.quit)
             m_hooks.quit();
@@ -58,6 +59,9 @@ StatusBarController::StatusBarController(Hooks hooks, platform::DesktopMonitor *
     if (m_desktop)
         m_desktop->setOnActiveSpaceChange([this] { hideOnMainIfVisible(); });
     observeScreens();
+    NotificationCenter::defaultCenter().addObserver(
+        Notifications::historySaveFailed, [this](const QVariantMap &) { tellSaveFailure(); },
+        NotificationCenter::Delivery::mainQueue, this);
 }
 
 StatusBarController::~StatusBarController()
@@ -77,7 +81,7 @@ void StatusBarController::setUpTrayIcon()
     }
     m_trayRetry.stop();
     const QColor tint = QGuiApplication::palette().color(QPalette::WindowText);
-    m_trayIcon = new QSystemTrayIcon(symbolIcon(QStringLiteral("scissors"), tint), this);
+    m_trayIcon = new QSystemTrayIcon(symbolIcon("scissors", tint), this);
     m_trayIcon->setToolTip(localized(QStringLiteral("app.name")));
     m_trayIcon->setContextMenu(&m_menu);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -85,6 +89,14 @@ void StatusBarController::setUpTrayIcon()
             toggleFromStatusItem();
     });
     m_trayIcon->show();
+}
+
+// The open panel's list shows the failure itself; with the panel hidden, the tray tells it.
+void StatusBarController::tellSaveFailure()
+{
+    if (m_trayIcon && !isPanelVisible())
+        m_trayIcon->showMessage(localized(QStringLiteral("app.name")), localized(QStringLiteral("error.save.failed")),
+            QSystemTrayIcon::Warning);
 }
 
 void StatusBarController::observeScreens()

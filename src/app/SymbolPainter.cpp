@@ -1,15 +1,13 @@
 #include "app/SymbolPainter.h"
 
-#include "app/Symbols.h"
-
 #include <QPixmap>
 
 namespace korvalt {
 
-void paintSymbol(QPainter &painter, const QRectF &rect, const QString &name, double size, const QColor &color)
+void paintSymbol(QPainter &painter, const QRectF &rect, Symbol symbol, double size, const QColor &color)
 {
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QPixmap pixmap = symbolPixmap(name, color, qRound(size), ratio);
+    const QPixmap pixmap = symbolPixmap(symbol, color, qRound(size), ratio);
     if (pixmap.isNull())
         return;
     const QSizeF extent(size, size);

@@ -1,6 +1,7 @@
 #include "app/ThemeManager.h"
 
 #include "core/MainQueue.h"
+#include "core/SettingsValues.h"
 #include "history/NotificationCenter.h"
 
 #include <QSettings>
@@ -12,10 +13,18 @@ QString rawValue(ThemeMode mode)
     return mode == ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light");
 }
 
+static ThemeMode storedTheme()
+{
+    QStringList choices;
+    for (const ThemeMode mode : allThemeModes)
+        choices.append(rawValue(mode));
+    const QString stored = readChoice(QSettings(), ThemeManager::settingsKey, choices, rawValue(ThemeMode::light));
+    return stored == rawValue(ThemeMode::dark) ? ThemeMode::dark : ThemeMode::light;
+}
+
 ThemeManager::ThemeManager(QObject *parent)
     : QObject(parent)
-    , m_currentTheme(
-          QSettings().value(settingsKey).toString() == QLatin1String("dark") ? ThemeMode::dark : ThemeMode::light)
+    , m_currentTheme(storedTheme())
 {
 }
 

@@ -1,5 +1,9 @@
 #include "core/SettingsValues.h"
 
+#include "core/SettingsFile.h"
+
+#include <cmath>
+
 namespace korvalt {
 
 std::optional<bool> storedBoolean(const QVariant &stored)
@@ -12,6 +16,27 @@ std::optional<bool> storedBoolean(const QVariant &stored)
             return text == QLatin1String("true");
     }
     return std::nullopt;
+}
+
+std::optional<double> storedNumber(const QVariant &stored)
+{
+    switch (stored.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::QString: {
+        bool ok = false;
+        const double number = stored.toDouble(&ok);
+        if (ok && std::isfinite(number))
+            return number;
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 std::optional<QStringList> storedStringList(const QVariant &stored)
@@ -35,6 +60,55 @@ std::optional<QStringList> storedStringList(const QVariant &stored)
     default:
         return std::nullopt;
     }
+}
+
+void logUnreadableSetting(const QString &key, const QString &typeName, const QString &standIn)
+{
+    qCWarning(lcDefaults, "Ignoring the stored %s, which is not %s; using %s until it is changed", qUtf8Printable(key),
+        qUtf8Printable(typeName), qUtf8Printable(standIn));
+}
+
+bool readBoolean(const QSettings &settings, const QString &key, bool fallback)
+{
+    const QString standIn = fallback ? QStringLiteral("the default true") : QStringLiteral("the default false");
+    return readSetting(settings, key, storedBoolean, QStringLiteral("a Boolean"), standIn).value_or(fallback);
+}
+
+std::optional<double> readFraction(const QSettings &settings, const QString &key, const QString &standIn)
+{
+    const auto fraction = [](const QVariant &stored) -> std::optional<double> {
+        const std::optional<double> number = storedNumber(stored);
+        return number && *number >= 0.0 && *number <= 1.0 ? number : std::nullopt;
+    };
+    return readSetting(settings, key, fraction, QStringLiteral("a number from 0 to 1"), standIn);
+}
+
+QString readChoice(const QSettings &settings, const QString &key, const QStringList &choices, const QString &fallback)
+{
+    const auto choice = [&choices](const QVariant &stored) -> std::optional<QString> {
+        if (stored.typeId() == QMetaType::QString && choices.contains(stored.toString()))
+            return stored.toString();
+        return std::nullopt;
+    };
+    const QString typeName = QStringLiteral("one of ") + choices.join(QStringLiteral(", "));
+    return readSetting(settings, key, choice, typeName, QStringLiteral("the default ") + fallback).value_or(fallback);
+}
+
+QStringList readStringList(const QSettings &settings, const QString &key, const QStringList &fallback)
+{
+    const QString standIn = fallback.isEmpty() ? QStringLiteral("the default, an empty list")
+                                               : QStringLiteral("the default ") + fallback.join(QStringLiteral(", "));
+    return readSetting(settings, key, storedStringList, QStringLiteral("a list of texts"), standIn).value_or(fallback);
+}
+
+std::optional<QDateTime> readDate(const QSettings &settings, const QString &key)
+{
+    const auto date = [](const QVariant &stored) -> std::optional<QDateTime> {
+        if (stored.typeId() == QMetaType::QDateTime && stored.toDateTime().isValid())
+            return stored.toDateTime();
+        return std::nullopt;
+    };
+    return readSetting(settings, key, date, QStringLiteral("a date"), QStringLiteral("no date"));
 }
 
 } // namespace korvalt

@@ -6,8 +6,6 @@
 #include <QJsonDocument>
 #include <QSettings>
 
-Q_LOGGING_CATEGORY(korvalt::lcAutoClean, KORVALT_APP_ID ".AutoClean")
-
 namespace korvalt {
 namespace {
 
@@ -35,25 +33,6 @@ QByteArray encodeModes(const std::set<AutoCleanMode> &modes)
     for (const AutoCleanMode mode : modes)
         array.append(rawValue(mode));
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
-}
-
-bool readConfirm(const QSettings &settings)
-{
-    const QVariant stored = settings.value(AutoCleanSettings::confirmKey);
-    const std::optional<bool> confirm = storedBoolean(stored);
-    if (stored.isValid() && !confirm)
-        qCWarning(lcAutoClean, "Ignoring a confirmation setting that is not a Boolean");
-    return confirm.value_or(false);
-}
-
-std::optional<QDateTime> readDate(const QSettings &settings, const QString &key)
-{
-    const QVariant stored = settings.value(key);
-    if (stored.typeId() == QMetaType::QDateTime && stored.toDateTime().isValid())
-        return stored.toDateTime();
-    if (stored.isValid())
-        qCWarning(lcAutoClean, "Ignoring %s: not a date", qUtf8Printable(key));
-    return std::nullopt;
 }
 
 void storeDate(QSettings &settings, const QString &key, const std::optional<QDateTime> &date)
@@ -94,19 +73,18 @@ AutoCleanSettings AutoCleanSettings::load()
 {
     QSettings settings;
     AutoCleanSettings loaded;
-    loaded.confirm = readConfirm(settings);
+    loaded.confirm = readBoolean(settings, confirmKey, false);
     loaded.lastRunAt = readDate(settings, lastRunAtKey);
 
-    const QVariant storedModes = settings.value(modesKey);
-    if (const std::optional<std::set<AutoCleanMode>> modes = decodeModes(storedModes)) {
+    const std::optional<std::set<AutoCleanMode>> modes
+        = readSetting(settings, modesKey, decodeModes, QStringLiteral("a list of clean-up modes"),
+            QStringLiteral("the older ") + legacyModeKey + QStringLiteral(" or no modes"));
+    if (modes) {
         loaded.modes = *modes;
         loaded.lastDailyRunAt = readDate(settings, lastDailyRunAtKey);
         loaded.lastWeeklyRunAt = readDate(settings, lastWeeklyRunAtKey);
         return loaded;
     }
-    if (storedModes.isValid())
-        qCWarning(lcAutoClean, "Ignoring unreadable %s", qUtf8Printable(modesKey));
-
     const QString legacy = settings.value(legacyModeKey).toString();
     const std::optional<AutoCleanMode> legacyMode = autoCleanModeFromRawValue(legacy);
     if (!legacyMode || *legacyMode == AutoCleanMode::none)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QLoggingCategory>
 #include <QString>
 
 #include <array>
@@ -9,8 +8,6 @@
 #include <set>
 
 namespace korvalt {
-
-Q_DECLARE_LOGGING_CATEGORY(lcAutoClean)
 
 enum class AutoCleanMode { none, onLaunch, daily, weekly };
 

@@ -31,13 +31,15 @@ void LockCoordinator::requestUnlock(
         done({Status::success});
         return;
     }
-    m_authManager.authenticate(
-        reason, [self = QPointer(this), entry, done = std::move(done)](AuthenticationManager::Result result) {
+    m_authManager.authenticate(reason,
+        [self = QPointer(this), entry, relocksBefore = m_relocks, done = std::move(done)](
+            AuthenticationManager::Result result) {
             if (!self)
                 return;
-            if (result.status == Status::success) {
+            // A re-lock while the owner was asked (the panel hid) ends this unlock before it begins.
+            if (result.status == Status::success && self->m_relocks == relocksBefore) {
                 // The store matches the copy in full: one that changed meanwhile unlocks nothing.
-                self->m_store.setLocked(entry, false);
+                self->m_store.unlockForNow(entry);
                 self->m_temporarilyUnlocked.insert(entry.id);
                 self->scheduleAutoLock();
             }
@@ -54,11 +56,13 @@ void LockCoordinator::relockAll()
     }
     m_temporarilyUnlocked.clear();
     m_autoLockTimer.reset();
+    ++m_relocks;
 }
 
 void LockCoordinator::makeUnlockLasting(const QUuid &id)
 {
     m_temporarilyUnlocked.remove(id);
+    m_store.makeUnlockLasting(id);
 }
 
 void LockCoordinator::scheduleAutoLock()

@@ -27,8 +27,10 @@ public:
         QObject *parent = nullptr);
     ~LockCoordinator() override;
 
-    // Asks the owner before unlocking `entry` (the copy the caller was shown). An entry that is gone
-    // answers failed, one that is not locked success, both at once and without asking.
+    // Asks the owner before unlocking `entry` (the copy the caller was shown) for now: the history
+    // file keeps it locked. An entry that is gone answers failed, one that is not locked success,
+    // both at once and without asking. A re-lock while the owner is asked leaves the entry locked;
+    // the answer is handed on all the same.
     void requestUnlock(const ClipboardItem &entry, const QString &reason, AuthenticationManager::Completion done);
     // Locks again every entry unlocked by `requestUnlock` that is still there and unlocked.
     void relockAll();
@@ -46,6 +48,8 @@ private:
     Scheduler &m_scheduler;
     QSet<QUuid> m_temporarilyUnlocked;
     std::unique_ptr<Scheduler::RepeatingTimer> m_autoLockTimer;
+    // Counts the re-locks, so that an answer can tell whether one came while the owner was asked.
+    quint64 m_relocks = 0;
 };
 
 } // namespace korvalt

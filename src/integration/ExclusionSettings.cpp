@@ -18,8 +18,7 @@ namespace {
 // an application are left out, so the next save writes the list without them.
 QSet<QString> storedIdentifiers()
 {
-    const QStringList list
-        = storedStringList(QSettings().value(ExclusionSettings::settingsKey)).value_or(QStringList());
+    const QStringList list = readStringList(QSettings(), ExclusionSettings::settingsKey, {});
     QSet<QString> identifiers;
     for (const QString &identifier : list) {
         if (ExclusionSettings::isUsableIdentifier(identifier))
@@ -65,13 +64,21 @@ void ExclusionSettings::add(const QString &identifier)
     save();
 }
 
+std::optional<ExclusionSettings::Refusal> ExclusionSettings::refusalOf(const QString &identifier)
+{
+    if (identifier.size() > maximumIdentifierLength)
+        return Refusal::tooLong;
+    if (std::any_of(identifier.cbegin(), identifier.cend(), [](QChar c) {
+            return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+                || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+        }))
+        return Refusal::controlCharacters;
+    return std::nullopt;
+}
+
 bool ExclusionSettings::isUsableIdentifier(const QString &identifier)
 {
-    return !identifier.isEmpty() && identifier.size() <= maximumIdentifierLength
-        && std::none_of(identifier.cbegin(), identifier.cend(), [](QChar c) {
-               return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
-                   || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-           });
+    return !identifier.isEmpty() && !refusalOf(identifier);
 }
 
 void ExclusionSettings::save() const

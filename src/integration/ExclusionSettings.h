@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 namespace korvalt {
 
 // The applications whose copies are never captured, by application identifier. Kept in the
@@ -26,10 +28,16 @@ public:
     // Changes the set without storing it; the editor calls save() afterwards.
     void setExcludedBundleIds(const QSet<QString> &identifiers);
 
+    // Why a text cannot name an application.
+    enum class Refusal { tooLong, controlCharacters };
+
     // Adds the identifier without surrounding blanks and stores the set; a blank one, or one that
     // cannot name an application, changes nothing.
     void add(const QString &identifier);
-    // Not empty, at most `maximumIdentifierLength` characters, no control or format characters.
+    // More than `maximumIdentifierLength` characters, or control or format characters; none for a
+    // text that can name an application (the empty text included).
+    static std::optional<Refusal> refusalOf(const QString &identifier);
+    // Not empty, and not refused.
     static bool isUsableIdentifier(const QString &identifier);
     void save() const;
 

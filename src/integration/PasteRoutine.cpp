@@ -5,7 +5,6 @@
 #include "integration/PasteboardWatcher.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/KeyboardSynthesizer.h"
-#include "platform/Pasteboard.h"
 
 #include <QImage>
 
@@ -17,7 +16,7 @@ constexpr std::uint16_t vKeyCode = 9;
 constexpr std::uint64_t commandFlag = 0x100000;
 
 // True when something was written.
-bool writeEntry(const ClipboardItem &item, platform::Pasteboard &pasteboard)
+bool writeEntry(const ClipboardItem &item, platform::Pasteboard::Offer offer, platform::Pasteboard &pasteboard)
 {
     switch (item.kind) {
     case ClipboardItem::Kind::text:
@@ -28,7 +27,7 @@ bool writeEntry(const ClipboardItem &item, platform::Pasteboard &pasteboard)
         if (!text)
             return false;
         pasteboard.clearContents();
-        pasteboard.setString(*text);
+        pasteboard.setString(*text, offer);
         return true;
     }
     case ClipboardItem::Kind::image: {
@@ -39,7 +38,7 @@ bool writeEntry(const ClipboardItem &item, platform::Pasteboard &pasteboard)
         if (image.isNull())
             return false;
         pasteboard.clearContents();
-        pasteboard.writeImage(image);
+        pasteboard.writeImage(image, offer);
         return true;
     }
     case ClipboardItem::Kind::file: {
@@ -47,7 +46,7 @@ bool writeEntry(const ClipboardItem &item, platform::Pasteboard &pasteboard)
         if (!url)
             return false;
         pasteboard.clearContents();
-        pasteboard.writeFileURL(*url);
+        pasteboard.writeFileURL(*url, offer);
         return true;
     }
     case ClipboardItem::Kind::all:
@@ -58,19 +57,20 @@ bool writeEntry(const ClipboardItem &item, platform::Pasteboard &pasteboard)
 
 } // namespace
 
-bool copyToPasteboard(const ClipboardItem &item, platform::Pasteboard &pasteboard, Scheduler &scheduler)
+bool copyToPasteboard(const ClipboardItem &item, platform::Pasteboard::Offer offer, platform::Pasteboard &pasteboard,
+    Scheduler &scheduler)
 {
-    if (!writeEntry(item, pasteboard))
+    if (!writeEntry(item, offer, pasteboard))
         return false;
     if (PasteboardWatcher *watcher = PasteboardWatcher::current())
         watcher->setSuppressedUntil(scheduler.now().addMSecs(qint64(PasteboardWatcher::ownWriteSuppression * 1000)));
     return true;
 }
 
-void pasteItem(const ClipboardItem &item, const std::optional<platform::RunningApplication> &target,
-    const PasteEnvironment &environment)
+void pasteItem(const ClipboardItem &item, platform::Pasteboard::Offer offer,
+    const std::optional<platform::RunningApplication> &target, const PasteEnvironment &environment)
 {
-    if (!copyToPasteboard(item, environment.pasteboard, environment.scheduler)) {
+    if (!copyToPasteboard(item, offer, environment.pasteboard, environment.scheduler)) {
         NotificationCenter::defaultCenter().post(Notifications::autoPasteFailed);
         return;
     }

@@ -141,6 +141,11 @@ Shortcut Shortcut::fromKey(const platform::DecodedKey &key)
     return Shortcut {key.keyCode, carbonModifiers(key.flags)};
 }
 
+bool Shortcut::hasCombiningModifier() const
+{
+    return (modifiers & (CarbonModifier::command | CarbonModifier::option | CarbonModifier::control)) != 0;
+}
+
 QJsonObject Shortcut::toJson() const
 {
     return QJsonObject {{keyCodeKey, double(keyCode)}, {modifiersKey, double(modifiers)}};

@@ -36,6 +36,10 @@ struct Shortcut {
     static QString keyName(std::uint32_t keyCode);
     // The shortcut a pressed key describes (as the recorder takes it).
     static Shortcut fromKey(const platform::DecodedKey &key);
+    // Holds Command, Option or Control (Ctrl, Alt or Super here); Shift alone does not count. Only
+    // such a combination may be taken for the whole desktop: the recorder refuses any other, and
+    // so does the reader of a stored one.
+    bool hasCombiningModifier() const;
 
     // {"keyCode": n, "modifiers": n}; reading needs both as unsigned 32-bit integers, ignores other members.
     QJsonObject toJson() const;

@@ -39,7 +39,7 @@ QMenu *makeThemedMenu(QWidget *parent)
 }
 
 ActionButton::ActionButton(
-    const QString &icon, const QString &tooltip, bool isDestructive, std::function<void()> action, QWidget *parent)
+    Symbol icon, const QString &tooltip, bool isDestructive, std::function<void()> action, QWidget *parent)
     : SymbolButton(
         icon, actionSymbolSize, actionButtonFrame,
         [isDestructive](double hover) {
@@ -56,7 +56,7 @@ ActionButton::ActionButton(
 
 TransformMenuButton::TransformMenuButton(std::function<void(TextTransform)> action, QWidget *parent)
     : SymbolButton(
-        QStringLiteral("wand.and.stars"), actionSymbolSize, actionButtonFrame,
+        "wand.and.stars", actionSymbolSize, actionButtonFrame,
         [](double hover) { return actionLook(hover, Theme::primaryTextColor()); }, parent)
     , m_action(std::move(action))
 {

@@ -23,7 +23,7 @@ QMenu *makeThemedMenu(QWidget *parent);
 class ActionButton : public SymbolButton {
     Q_OBJECT
 public:
-    ActionButton(const QString &icon, const QString &tooltip, bool isDestructive, std::function<void()> action,
+    ActionButton(Symbol icon, const QString &tooltip, bool isDestructive, std::function<void()> action,
         QWidget *parent = nullptr);
 };
 

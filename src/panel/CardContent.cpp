@@ -111,9 +111,7 @@ QColor colorOf(Tone tone)
 
 Preview previewFor(const ClipboardItem &item, bool imageDecodes)
 {
-    const auto tile = [](const char *symbol, Tone tone) {
-        return Preview {Preview::Kind::tile, QString::fromLatin1(symbol), tone, {}};
-    };
+    const auto tile = [](Symbol symbol, Tone tone) { return Preview {Preview::Kind::tile, symbol, tone, {}}; };
     if (item.locked)
         return tile("lock.fill", Tone::tertiary);
     switch (item.kind) {
@@ -125,11 +123,11 @@ Preview previewFor(const ClipboardItem &item, bool imageDecodes)
         return tile("chevron.left.forwardslash.chevron.right", Tone::secondary);
     case Kind::image:
         if (imageDecodes)
-            return {Preview::Kind::image, {}, Tone::secondary, {}};
+            return {Preview::Kind::image, "photo", Tone::secondary, {}};
         return tile("photo", Tone::secondary);
     case Kind::file:
         if (const std::optional<QUrl> url = item.fileURL())
-            return {Preview::Kind::fileIcon, {}, Tone::secondary, *url};
+            return {Preview::Kind::fileIcon, "doc", Tone::secondary, *url};
         return tile("doc", Tone::secondary);
     case Kind::all:
         return tile("square.grid.2x2", Tone::secondary);
@@ -212,9 +210,9 @@ ActionRow actionRowFor(const ClipboardItem &item)
     // A locked entry's text is never opened just to decide on the menu.
     row.transformMenu = !item.locked && transformableText(item).has_value();
     row.shareDisabled = item.locked;
-    row.lockSymbol = item.locked ? QStringLiteral("lock.fill") : QStringLiteral("lock.open");
+    row.lockSymbol = item.locked ? Symbol("lock.fill") : Symbol("lock.open");
     row.lockTooltipKey = item.locked ? QStringLiteral("action.unlock") : QStringLiteral("action.lock");
-    row.pinSymbol = item.pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin");
+    row.pinSymbol = item.pinned ? Symbol("pin.fill") : Symbol("pin");
     row.pinTooltipKey = item.pinned ? QStringLiteral("action.unpin") : QStringLiteral("action.pin");
     return row;
 }

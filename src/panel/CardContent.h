@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Symbols.h"
 #include "history/ClipboardItem.h"
 
 #include <QColor>
@@ -37,7 +38,9 @@ QColor colorOf(Tone tone);
 struct Preview {
     enum class Kind { tile, image, fileIcon };
     Kind kind = Kind::tile;
-    QString symbol;
+    // The tile's symbol; for an image, what stands in until it is drawn, for a file, what stands in
+    // for an icon the desktop lacks.
+    Symbol symbol = "doc";
     Tone tone = Tone::secondary;
     QUrl file;
 };
@@ -68,9 +71,9 @@ QStringList layoutLines(const QString &text, const QFont &font, int width, int m
 struct ActionRow {
     bool transformMenu = false;
     bool shareDisabled = false;
-    QString lockSymbol;
+    Symbol lockSymbol = "lock.open";
     QString lockTooltipKey;
-    QString pinSymbol;
+    Symbol pinSymbol = "pin";
     QString pinTooltipKey;
 };
 ActionRow actionRowFor(const ClipboardItem &item);

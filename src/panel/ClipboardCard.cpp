@@ -219,7 +219,7 @@ private:
             return;
         const int badgeLeft = metrics.horizontalAdvance(m_card.m_age) + metadataSpacing;
         constexpr int pinExtent = 8;
-        paintSymbol(painter, QRectF(badgeLeft, top, pinExtent, metrics.height()), QStringLiteral("pin.fill"), pinExtent,
+        paintSymbol(painter, QRectF(badgeLeft, top, pinExtent, metrics.height()), "pin.fill", pinExtent,
             Theme::tertiaryTextColor());
         painter.drawText(
             QPoint(badgeLeft + pinExtent + badgeSpacing, baseline), localized(QStringLiteral("status.pinned")));
@@ -373,15 +373,24 @@ void ClipboardCard::buildButtons()
         [this] { return m_callbacks.onShareItems ? m_callbacks.onShareItems() : QList<platform::ShareObject>(); },
         m_services.sharePicker, m_actions);
     m_actionLayout->addWidget(m_shareButton);
+    // The lock and pin buttons take their entry's symbols and tooltips in updateButtons().
     m_lockButton = new ActionButton(
-        QString(), QString(), false, [this] { call(m_callbacks.onLock); }, m_actions);
+        "lock.open", QString(), false, [this] { call(m_callbacks.onLock); }, m_actions);
     m_actionLayout->addWidget(m_lockButton);
     m_pinButton = new ActionButton(
-        QString(), QString(), false, [this] { call(m_callbacks.onPin); }, m_actions);
+        "pin", QString(), false, [this] { call(m_callbacks.onPin); }, m_actions);
     m_actionLayout->addWidget(m_pinButton);
     m_actionLayout->addWidget(new ActionButton(
-        QStringLiteral("trash"), localized(QStringLiteral("delete")), true, [this] { call(m_callbacks.onDelete); },
-        m_actions));
+        "trash", localized(QStringLiteral("delete")), true, [this] { call(m_callbacks.onDelete); }, m_actions));
+}
+
+void ClipboardCard::refreshAge()
+{
+    QString age = card::relativeTime(m_item.date, m_services.scheduler->now());
+    if (age == m_age)
+        return;
+    m_age = std::move(age);
+    m_text->update();
 }
 
 void ClipboardCard::updateButtons()

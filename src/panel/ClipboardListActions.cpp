@@ -11,6 +11,7 @@
 namespace korvalt {
 
 using Status = AuthenticationManager::Result::Status;
+using Offer = platform::Pasteboard::Offer;
 
 ClipboardListActions::ClipboardListActions(Store &store, ListCallbacks callbacks, ToastPresenter &toasts,
     platform::Pasteboard &pasteboard, Scheduler &scheduler, QObject *parent)
@@ -83,7 +84,8 @@ void ClipboardListActions::toggleLockWithAuth(const ClipboardItem &item)
 
 void ClipboardListActions::copyItem(const ClipboardItem &item)
 {
-    copyToPasteboard(item, m_pasteboard, m_scheduler);
+    const bool secret = m_store ? m_store->isLockedAtRest(item) : item.locked;
+    copyToPasteboard(item, secret ? Offer::secret : Offer::plain, m_pasteboard, m_scheduler);
     m_toasts.show(Toasts::copied);
 }
 
@@ -149,7 +151,7 @@ void ClipboardListActions::applyTransform(TextTransform transform, const QString
     }
     // No suppression window: the capture is to record the result as a new entry.
     m_pasteboard.clearContents();
-    m_pasteboard.setString(*result);
+    m_pasteboard.setString(*result, Offer::plain);
     m_toasts.show(Toasts::transformApplied);
 }
 

@@ -28,6 +28,9 @@ bool matchesQuery(const ClipboardItem &item, const QString &query)
 {
     if (query.isEmpty())
         return true;
+    // A search must not tell what a locked entry holds, letter by letter, nor open its seal.
+    if (item.locked)
+        return false;
     if (containsIgnoringCase(item.text(), query))
         return true;
     const std::optional<QUrl> fileURL = item.fileURL();
@@ -55,8 +58,8 @@ QList<ClipboardItem> filteredItems(
 EmptyState emptyStateFor(const QString &query)
 {
     if (query.isEmpty())
-        return {QStringLiteral("clipboard"), QStringLiteral("empty.noItems"), QStringLiteral("empty.getStarted")};
-    return {QStringLiteral("magnifyingglass"), QStringLiteral("empty.noResults"), QStringLiteral("empty.tryDifferent")};
+        return {"clipboard", QStringLiteral("empty.noItems"), QStringLiteral("empty.getStarted")};
+    return {"magnifyingglass", QStringLiteral("empty.noResults"), QStringLiteral("empty.tryDifferent")};
 }
 
 ClipboardListState::ClipboardListState(Store &store, QObject *parent)

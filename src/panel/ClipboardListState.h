@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Symbols.h"
 #include "history/ClipboardItem.h"
 
 #include <QList>
@@ -16,7 +17,7 @@ class Store;
 
 // The search rule: an empty query matches everything (a query of spaces is searched for as
 // typed); otherwise the entry's text, or the name of its file, contains the query ignoring case.
-// A locked entry is searched by its opened content.
+// A locked entry matches only the empty query: nothing sealed is opened to search it.
 bool matchesQuery(const ClipboardItem &item, const QString &query);
 // Whether the entry is on view: of the chosen kind (any for `all`) and matching the query.
 bool isShown(const ClipboardItem &item, ClipboardItem::Kind category, const QString &query);
@@ -26,7 +27,7 @@ QList<ClipboardItem> filteredItems(
 
 // What the list shows in place of rows; it depends only on whether a search text is typed.
 struct EmptyState {
-    QString symbol;
+    Symbol symbol;
     QString titleKey;
     QString subtitleKey;
 };

@@ -197,6 +197,7 @@ void ClipboardListView::observeNotifications()
     toastOn(Notifications::historyCleaned, Toasts::historyCleared);
     toastOn(Notifications::autoPasteFailed, Toasts::autoPasteFailed);
     toastOn(Notifications::encryptionFailed, Toasts::encryptionFailed);
+    toastOn(Notifications::historySaveFailed, Toasts::historySaveFailed);
 }
 
 void ClipboardListView::showDeletionAlert()
@@ -218,6 +219,28 @@ void ClipboardListView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_toastView->place();
+}
+
+void ClipboardListView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Rows built at an earlier opening still say how old their entries were then.
+    refreshAges();
+    m_ageTimer = m_env.scheduler.runEvery(ageRefreshSeconds, [this] { refreshAges(); });
+}
+
+void ClipboardListView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_ageTimer.reset();
+}
+
+void ClipboardListView::refreshAges()
+{
+    for (int row = 0; row < m_rows->rowCount(); ++row) {
+        if (QWidget *widget = m_rows->rowWidget(row))
+            static_cast<ClipboardCard *>(widget)->refreshAge();
+    }
 }
 
 void ClipboardListView::paintEvent(QPaintEvent *)

@@ -45,8 +45,7 @@ protected:
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
         painter.fillPath(shape, Theme::surfaceColor());
         painter.strokePath(shape, QPen(Theme::cardBorderColor(), 1));
-        paintSymbol(
-            painter, QRectF(8, 0, 12, height()), QStringLiteral("magnifyingglass"), 12, Theme::tertiaryTextColor());
+        paintSymbol(painter, QRectF(8, 0, 12, height()), "magnifyingglass", 12, Theme::tertiaryTextColor());
     }
 };
 
@@ -55,9 +54,9 @@ protected:
 ClipboardToolbar::ClipboardToolbar(QWidget *parent)
     : QWidget(parent)
     , m_search(new QLineEdit)
-    , m_clearText(new SymbolButton(QStringLiteral("xmark.circle.fill"), 11, QSize(14, 14),
+    , m_clearText(new SymbolButton("xmark.circle.fill", 11, QSize(14, 14),
           [](double) { return SymbolButton::Look {Theme::tertiaryTextColor()}; }))
-    , m_clearHistory(new SymbolButton(QStringLiteral("trash"), 13, QSize(32, 32),
+    , m_clearHistory(new SymbolButton("trash", 13, QSize(32, 32),
           [](double hover) {
               const QColor danger = Theme::dangerColor();
               QColor dangerFill = danger;
@@ -86,8 +85,8 @@ ClipboardToolbar::ClipboardToolbar(QWidget *parent)
     chipRow->setSpacing(4);
     for (std::size_t position = 0; position < chips.size(); ++position) {
         const Chip &spec = chips.at(position);
-        auto *chip = new FilterChip(QString::fromLatin1(spec.symbol), localized(QString::fromLatin1(spec.labelKey)),
-            spec.kind == m_selectedFilter);
+        auto *chip
+            = new FilterChip(spec.symbol, localized(QString::fromLatin1(spec.labelKey)), spec.kind == m_selectedFilter);
         connect(chip, &QAbstractButton::clicked, this, [this, kind = spec.kind] {
             setSelectedFilter(kind);
             emit selectedFilterChanged(kind);

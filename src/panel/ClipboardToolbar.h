@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Symbols.h"
 #include "history/ClipboardItem.h"
 
 #include <QWidget>
@@ -22,7 +23,7 @@ class ClipboardToolbar : public QWidget {
 public:
     struct Chip {
         ClipboardItem::Kind kind;
-        const char *symbol;
+        Symbol symbol;
         const char *labelKey;
     };
     // On screen a link comes before a file, unlike the kinds' own order.

@@ -33,7 +33,7 @@ qreal springCurve(qreal progress)
     return 1 - std::exp(-decay * t) * (std::cos(damped * t) + decay / damped * std::sin(damped * t));
 }
 
-void paintScaled(QPainter &painter, const QRectF &frame, const QString &symbol, double size, const QColor &color,
+void paintScaled(QPainter &painter, const QRectF &frame, Symbol symbol, double size, const QColor &color,
     double opacity, double scale)
 {
     if (opacity <= 0)
@@ -123,9 +123,8 @@ void CopyActionButton::paintEvent(QPaintEvent *)
     painter.fillPath(shape, blend(hoverFill, green, std::clamp(success, 0.0, 1.0)));
 
     const QColor copyColor = blend(Theme::secondaryTextColor(), Theme::primaryTextColor(), hover);
-    paintScaled(
-        painter, frame, QStringLiteral("doc.on.doc"), actionSymbolSize, copyColor, 1 - success, 1 - 0.5 * success);
-    paintScaled(painter, frame, QStringLiteral("checkmark"), 12, successColor, success, 0.5 + 0.5 * success);
+    paintScaled(painter, frame, "doc.on.doc", actionSymbolSize, copyColor, 1 - success, 1 - 0.5 * success);
+    paintScaled(painter, frame, "checkmark", 12, successColor, success, 0.5 + 0.5 * success);
 }
 
 void CopyActionButton::enterEvent(QEnterEvent *event)

@@ -10,8 +10,9 @@ namespace platform {
 class FileIcons;
 }
 
-// The preview tile of a file entry: the desktop's icon for the file, 28 points on the card fill.
-// It takes no clicks: they belong to the preview box around it.
+// The preview tile of a file entry: the desktop's icon for the file, 28 points on the card fill,
+// edged so that it shows on the tile of either theme. It takes no clicks: they belong to the
+// preview box around it.
 class FileIconBox : public QWidget {
     Q_OBJECT
 public:
@@ -20,7 +21,8 @@ public:
     FileIconBox(const QUrl &url, platform::FileIcons *icons, QWidget *parent = nullptr);
 
     const QUrl &url() const { return m_url; }
-    // Null when the desktop has no icon for the file; the "doc" symbol shows instead.
+    // Null when the desktop has no icon for the file, or one that draws nothing; the "doc" symbol
+    // shows instead.
     const QIcon &icon() const { return m_icon; }
 
 protected:

@@ -17,9 +17,9 @@ constexpr int spacing = 2;
 
 } // namespace
 
-FilterChip::FilterChip(QString icon, QString label, bool isSelected, QWidget *parent)
+FilterChip::FilterChip(Symbol icon, QString label, bool isSelected, QWidget *parent)
     : QAbstractButton(parent)
-    , m_icon(std::move(icon))
+    , m_icon(icon)
     , m_label(std::move(label))
     , m_selected(new EasedFlag(this))
     , m_hovering(new HoverFlag(this))

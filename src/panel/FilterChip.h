@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/EasedFlag.h"
+#include "app/Symbols.h"
 
 #include <QAbstractButton>
 
@@ -12,9 +13,9 @@ namespace korvalt {
 class FilterChip : public QAbstractButton {
     Q_OBJECT
 public:
-    FilterChip(QString icon, QString label, bool isSelected, QWidget *parent = nullptr);
+    FilterChip(Symbol icon, QString label, bool isSelected, QWidget *parent = nullptr);
 
-    const QString &icon() const { return m_icon; }
+    Symbol icon() const { return m_icon; }
     const QString &label() const { return m_label; }
     bool isSelected() const { return m_selected->isOn(); }
     void setSelected(bool selected);
@@ -29,7 +30,7 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    QString m_icon;
+    Symbol m_icon;
     QString m_label;
     EasedFlag *m_selected;
     HoverFlag *m_hovering;

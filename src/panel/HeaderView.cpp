@@ -15,8 +15,8 @@ HeaderView::HeaderView(ViewState currentView, QWidget *parent)
     , m_title(new QLabel)
 {
     const bool onClipboard = currentView == ViewState::clipboard;
-    m_button = new SymbolButton(onClipboard ? QStringLiteral("gearshape") : QStringLiteral("xmark"), 14, QSize(28, 28),
-        [onClipboard](double hover) {
+    m_button = new SymbolButton(
+        onClipboard ? Symbol("gearshape") : Symbol("xmark"), 14, QSize(28, 28), [onClipboard](double hover) {
             QColor fill = Theme::hoverFillColor();
             fill.setAlphaF(fill.alphaF() * float(hover));
             return SymbolButton::Look {blend(Theme::secondaryTextColor(), Theme::primaryTextColor(), hover), fill,

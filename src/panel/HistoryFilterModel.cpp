@@ -10,8 +10,8 @@ HistoryFilterModel::HistoryFilterModel(HistoryListModel &source, QObject *parent
     , m_source(source)
 {
     setSourceModel(&source);
-    // Entries change in place only through their flags; filtering afresh keeps a changed
-    // locked entry searchable by its content.
+    // Entries change in place only through their flags; filtering afresh hides an entry locked
+    // under a search, and shows one unlocked.
     setDynamicSortFilter(true);
 }
 

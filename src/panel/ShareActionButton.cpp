@@ -21,21 +21,21 @@ using platform::ShareAction;
 
 namespace {
 
-QString symbolOf(ShareAction action)
+Symbol symbolOf(ShareAction action)
 {
     switch (action) {
     case ShareAction::openLink:
-        return QStringLiteral("globe");
+        return "globe";
     case ShareAction::composeEmail:
-        return QStringLiteral("envelope");
+        return "envelope";
     case ShareAction::openFile:
-        return QStringLiteral("arrow.up.forward.app");
+        return "arrow.up.forward.app";
     case ShareAction::showInFileManager:
-        return QStringLiteral("folder");
+        return "folder";
     case ShareAction::saveImage:
-        return QStringLiteral("square.and.arrow.down");
+        return "square.and.arrow.down";
     }
-    return QStringLiteral("square.and.arrow.up");
+    return "square.and.arrow.up";
 }
 
 } // namespace
@@ -145,7 +145,7 @@ void ShareActionButton::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(frame, actionCornerRadius, actionCornerRadius);
     painter.fillPath(shape, blend(Qt::transparent, Theme::cardFillColor(), hover));
-    paintSymbol(painter, frame, QStringLiteral("square.and.arrow.up"), actionSymbolSize,
+    paintSymbol(painter, frame, "square.and.arrow.up", actionSymbolSize,
         blend(Theme::secondaryTextColor(), Theme::primaryTextColor(), hover));
 }
 

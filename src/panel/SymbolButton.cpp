@@ -8,9 +8,9 @@
 
 namespace korvalt {
 
-SymbolButton::SymbolButton(QString symbol, double symbolSize, QSize frame, Styler styler, QWidget *parent)
+SymbolButton::SymbolButton(Symbol symbol, double symbolSize, QSize frame, Styler styler, QWidget *parent)
     : QAbstractButton(parent)
-    , m_symbol(std::move(symbol))
+    , m_symbol(symbol)
     , m_symbolSize(symbolSize)
     , m_frame(frame)
     , m_styler(std::move(styler))
@@ -20,7 +20,7 @@ SymbolButton::SymbolButton(QString symbol, double symbolSize, QSize frame, Style
     setFocusPolicy(Qt::NoFocus);
 }
 
-void SymbolButton::setSymbol(const QString &symbol)
+void SymbolButton::setSymbol(Symbol symbol)
 {
     m_symbol = symbol;
     update();

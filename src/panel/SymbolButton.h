@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/EasedFlag.h"
+#include "app/Symbols.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -24,10 +25,10 @@ public:
     };
     using Styler = std::function<Look(double hover)>;
 
-    SymbolButton(QString symbol, double symbolSize, QSize frame, Styler styler, QWidget *parent = nullptr);
+    SymbolButton(Symbol symbol, double symbolSize, QSize frame, Styler styler, QWidget *parent = nullptr);
 
-    void setSymbol(const QString &symbol);
-    const QString &symbol() const { return m_symbol; }
+    void setSymbol(Symbol symbol);
+    Symbol symbol() const { return m_symbol; }
     bool isHovering() const { return m_hover->isOn(); }
     // How the hover look animates (0.12 s ease-out unless set).
     void setHoverAnimation(int durationMs, QEasingCurve::Type curve);
@@ -44,7 +45,7 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    QString m_symbol;
+    Symbol m_symbol;
     double m_symbolSize;
     QSize m_frame;
     Styler m_styler;

@@ -17,7 +17,7 @@ namespace {
 
 struct TransformInfo {
     const char *raw;
-    const char *symbol;
+    Symbol symbol;
 };
 
 constexpr std::array<TransformInfo, allTextTransforms.size()> infos {{
@@ -383,9 +383,9 @@ QString title(TextTransform transform)
     return localized(key);
 }
 
-QString icon(TextTransform transform)
+Symbol icon(TextTransform transform)
 {
-    return QString::fromLatin1(infoOf(transform).symbol);
+    return infoOf(transform).symbol;
 }
 
 std::optional<QString> formatJSON(const QString &text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Symbols.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -34,8 +36,8 @@ std::optional<TextTransform> textTransformFromRaw(QStringView raw);
 
 // The localised menu title ("transform." and the case name), looked up at every call.
 QString title(TextTransform transform);
-// The menu symbol's name.
-QString icon(TextTransform transform);
+// The menu symbol.
+Symbol icon(TextTransform transform);
 
 // The converted text, or nothing when the transform cannot apply to this text. No side effects.
 std::optional<QString> apply(TextTransform transform, const QString &text);

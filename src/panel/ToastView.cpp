@@ -4,9 +4,12 @@
 #include "panel/PanelLogging.h"
 #include "panel/ToastPresenter.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
 
 namespace korvalt {
 namespace {
@@ -16,6 +19,8 @@ constexpr int paddingX = 12;
 constexpr int paddingY = 8;
 // Room for the shadow (radius 8, 4 down).
 constexpr int shadowMargin = 12;
+// The card keeps this far from the list's sides; a longer text wraps.
+constexpr int sideMargin = 12;
 
 } // namespace
 
@@ -56,22 +61,35 @@ void ToastView::setPresence(double presence)
     update();
 }
 
+QSize ToastView::textSize(int listWidth) const
+{
+    const int widest = std::max(1, listWidth - 2 * sideMargin - 2 * paddingX);
+    // Measured in fractions and rounded up, so the text never gets less room than it takes.
+    const QRectF bounds = QFontMetricsF(Theme::captionFont()).boundingRect(QRectF(0, 0, widest, 0), textFlags, m_text);
+    return {int(std::ceil(bounds.width())), int(std::ceil(bounds.height()))};
+}
+
 QSize ToastView::sizeHint() const
 {
-    const QFontMetrics metrics(Theme::captionFont());
-    return {metrics.horizontalAdvance(m_text) + 2 * paddingX + 2 * shadowMargin,
-        metrics.height() + 2 * paddingY + 2 * shadowMargin};
+    const QSize text = textSize(parentWidget() ? parentWidget()->width() : QWIDGETSIZE_MAX);
+    return {text.width() + 2 * paddingX + 2 * shadowMargin, text.height() + 2 * paddingY + 2 * shadowMargin};
 }
 
 void ToastView::place()
 {
     if (!parentWidget())
         return;
-    const QSize size = sizeHint().boundedTo(QSize(parentWidget()->width(), sizeHint().height()));
+    const QSize size = sizeHint();
     // Slides from just above the top edge down to its place.
     const int restingTop = topInset - shadowMargin;
     const int top = int(-size.height() + (restingTop + size.height()) * m_presence);
     setGeometry((parentWidget()->width() - size.width()) / 2, top, size.width(), size.height());
+}
+
+QRect ToastView::textRect() const
+{
+    return rect().adjusted(
+        shadowMargin + paddingX, shadowMargin + paddingY, -shadowMargin - paddingX, -shadowMargin - paddingY);
 }
 
 void ToastView::paintEvent(QPaintEvent *)
@@ -93,9 +111,7 @@ void ToastView::paintEvent(QPaintEvent *)
     painter.strokePath(shape, QPen(Theme::borderColor(), 1));
     painter.setFont(Theme::captionFont());
     painter.setPen(Theme::primaryTextColor());
-    const QFontMetrics metrics(Theme::captionFont());
-    painter.drawText(card.adjusted(paddingX, 0, -paddingX, 0), Qt::AlignCenter | Qt::TextSingleLine,
-        metrics.elidedText(m_text, Qt::ElideRight, int(card.width()) - 2 * paddingX));
+    painter.drawText(textRect(), textFlags, m_text);
 }
 
 } // namespace korvalt

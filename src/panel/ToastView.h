@@ -28,11 +28,19 @@ public:
     QSize sizeHint() const override;
     // Re-centres the toast after the list changed size.
     void place();
+    // Where the text is drawn, in the toast's coordinates.
+    QRect textRect() const;
+    // Flags the text is drawn with: centred, wrapped at word breaks where the list is too narrow
+    // for one line.
+    static constexpr int textFlags = Qt::AlignCenter | Qt::TextWordWrap;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The text's size at its widest allowed in a list of the given width.
+    QSize textSize(int listWidth) const;
+
     QString m_text;
     double m_presence = 0;
     QPropertyAnimation m_transition;

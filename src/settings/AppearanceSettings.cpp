@@ -1,5 +1,7 @@
 #include "settings/AppearanceSettings.h"
 
+#include "core/SettingsValues.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
@@ -70,11 +72,20 @@ AppearanceSettings AppearanceSettings::load()
 {
     QSettings settings;
     AppearanceSettings loaded;
-    loaded.blockStyle = settings.value(blockStyleKey).toString() == QLatin1String("single") ? BlockStyle::single
-                                                                                            : BlockStyle::alternate;
-    loaded.colorA = nearestPaletteColor(decodeColor(settings.value(colorAKey)));
-    loaded.colorB = nearestPaletteColor(decodeColor(settings.value(colorBKey)));
-    loaded.singleColor = nearestPaletteColor(decodeColor(settings.value(singleColorKey)));
+    QStringList styles;
+    for (const BlockStyle style : allBlockStyles)
+        styles.append(rawValue(style));
+    loaded.blockStyle
+        = readChoice(settings, blockStyleKey, styles, rawValue(BlockStyle::alternate)) == rawValue(BlockStyle::single)
+        ? BlockStyle::single
+        : BlockStyle::alternate;
+    const auto color = [&settings](const QString &key) {
+        return nearestPaletteColor(readSetting(
+            settings, key, decodeColor, QStringLiteral("a colour"), QStringLiteral("the first palette colour")));
+    };
+    loaded.colorA = color(colorAKey);
+    loaded.colorB = color(colorBKey);
+    loaded.singleColor = color(singleColorKey);
     return loaded;
 }
 

@@ -36,7 +36,8 @@ struct AppearanceSettings {
     // A stored colour: its sRGB components as a small JSON array, [r, g, b] or [r, g, b, a], kept as data.
     static std::optional<QColor> decodeColor(const QVariant &stored);
 
-    // Reads the four keys of the settings; every missing or unreadable value falls back silently.
+    // Reads the four keys of the settings; a missing or unreadable value gives the default (an
+    // unreadable one with a log line).
     static AppearanceSettings load();
 
     bool operator==(const AppearanceSettings &) const = default;

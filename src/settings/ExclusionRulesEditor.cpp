@@ -33,7 +33,7 @@ public:
         m_delete = new QToolButton;
         m_delete->setObjectName(QStringLiteral("delete"));
         m_delete->setAutoRaise(true);
-        m_delete->setIcon(symbolIcon(QStringLiteral("trash"), Theme::secondaryTextColor()));
+        m_delete->setIcon(symbolIcon("trash", Theme::secondaryTextColor()));
         m_delete->setToolTip(localized(QStringLiteral("delete")));
         m_delete->setCursor(Qt::PointingHandCursor);
         m_delete->setFocusPolicy(Qt::NoFocus);
@@ -85,13 +85,19 @@ ExclusionRulesEditor::ExclusionRulesEditor(ExclusionSettings &settings, QWidget 
     field.setColor(QPalette::PlaceholderText, Theme::tertiaryTextColor());
     m_input->setPalette(field);
     connect(m_input, &QLineEdit::returnPressed, this, &ExclusionRulesEditor::submit);
-    auto *add = new FlatCapsuleButton(localized(QStringLiteral("privacy.excludedApps.add")), QStringLiteral("plus"));
+    auto *add = new FlatCapsuleButton(localized(QStringLiteral("privacy.excludedApps.add")), Symbol("plus"));
     add->setObjectName(QStringLiteral("add"));
     connect(add, &QAbstractButton::clicked, this, &ExclusionRulesEditor::submit);
     auto *addRow = new QHBoxLayout;
     addRow->setSpacing(8);
     addRow->addWidget(m_input, 1);
     addRow->addWidget(add);
+    m_refusal = themedText(QString(), Theme::smallFont(), Theme::dangerColor());
+    m_refusal->setObjectName(QStringLiteral("refusal"));
+    m_refusal->setWordWrap(true);
+    m_refusal->hide();
+    // The reason stands until the text that earned it is changed.
+    connect(m_input, &QLineEdit::textEdited, m_refusal, &QWidget::hide);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -99,6 +105,7 @@ ExclusionRulesEditor::ExclusionRulesEditor(ExclusionSettings &settings, QWidget 
     layout->addWidget(hint);
     layout->addLayout(m_rows);
     layout->addLayout(addRow);
+    layout->addWidget(m_refusal);
 
     connect(&m_settings, &ExclusionSettings::excludedBundleIdsChanged, this, &ExclusionRulesEditor::rebuildRows);
     rebuildRows();
@@ -109,6 +116,16 @@ void ExclusionRulesEditor::submit()
     const QString trimmed = m_input->text().trimmed();
     if (trimmed.isEmpty())
         return;
+    // A refused identifier keeps its text, for the user to mend, and the reason is shown.
+    if (const std::optional<ExclusionSettings::Refusal> refusal = ExclusionSettings::refusalOf(trimmed)) {
+        m_refusal->setText(*refusal == ExclusionSettings::Refusal::tooLong
+                ? localizedFormat(
+                    QStringLiteral("privacy.excludedApps.tooLong"), {int(ExclusionSettings::maximumIdentifierLength)})
+                : localized(QStringLiteral("privacy.excludedApps.controlCharacters")));
+        m_refusal->show();
+        return;
+    }
+    m_refusal->hide();
     m_settings.add(trimmed);
     m_input->clear();
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -18,11 +19,14 @@ public:
     explicit ExclusionRulesEditor(ExclusionSettings &settings, QWidget *parent = nullptr);
 
     // The add action of Return and the add button: the trimmed input, when not blank, is added and
-    // the field emptied; blank input is left as typed.
+    // the field emptied; blank input is left as typed, and input that cannot name an application
+    // too, with the reason below the field.
     void submit();
     void remove(const QString &identifier);
 
     QLineEdit *input() const { return m_input; }
+    // The reason the last input was refused; hidden while there is none.
+    QLabel *refusal() const { return m_refusal; }
     // The identifiers as the rows show them, top to bottom.
     QStringList rows() const;
 
@@ -32,6 +36,7 @@ private:
     ExclusionSettings &m_settings;
     QVBoxLayout *m_rows;
     QLineEdit *m_input;
+    QLabel *m_refusal;
 };
 
 } // namespace korvalt

@@ -17,9 +17,9 @@ constexpr int spacing = 4;
 
 } // namespace
 
-FlatCapsuleButton::FlatCapsuleButton(const QString &title, std::optional<QString> icon, QWidget *parent)
+FlatCapsuleButton::FlatCapsuleButton(const QString &title, std::optional<Symbol> icon, QWidget *parent)
     : HoverButton(parent)
-    , m_icon(std::move(icon))
+    , m_icon(icon)
 {
     setText(title);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Symbols.h"
 #include "settings/HoverButton.h"
 
 #include <optional>
@@ -11,9 +12,9 @@ namespace korvalt {
 class FlatCapsuleButton : public HoverButton {
     Q_OBJECT
 public:
-    FlatCapsuleButton(const QString &title, std::optional<QString> icon = std::nullopt, QWidget *parent = nullptr);
+    FlatCapsuleButton(const QString &title, std::optional<Symbol> icon = std::nullopt, QWidget *parent = nullptr);
 
-    const std::optional<QString> &icon() const { return m_icon; }
+    const std::optional<Symbol> &icon() const { return m_icon; }
 
     QSize sizeHint() const override;
 
@@ -21,7 +22,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    std::optional<QString> m_icon;
+    std::optional<Symbol> m_icon;
 };
 
 } // namespace korvalt

@@ -56,7 +56,7 @@ void FlatCheckbox::paintEvent(QPaintEvent *)
     painter.strokePath(shape, QPen(blend(Theme::borderColor(), Theme::accentColor(), on), 1.5));
     if (on > 0) {
         painter.setOpacity(on);
-        paintSymbol(painter, box, QStringLiteral("checkmark"), 9, Theme::panelBackgroundColor());
+        paintSymbol(painter, box, "checkmark", 9, Theme::panelBackgroundColor());
         painter.setOpacity(1);
     }
 

@@ -17,10 +17,10 @@ QLabel *themedText(const QString &text, const QFont &font, const QColor &color)
     return label;
 }
 
-QLabel *symbolLabel(const QString &name, const QColor &color, int size)
+QLabel *symbolLabel(Symbol symbol, const QColor &color, int size)
 {
     auto *label = new QLabel;
-    label->setPixmap(symbolPixmap(name, color, size, label->devicePixelRatioF()));
+    label->setPixmap(symbolPixmap(symbol, color, size, label->devicePixelRatioF()));
     return label;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Symbols.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -11,6 +13,6 @@ namespace korvalt {
 // A wrapping text in the given font and colour.
 QLabel *themedText(const QString &text, const QFont &font, const QColor &color);
 // A symbol drawn in one colour at the given size.
-QLabel *symbolLabel(const QString &name, const QColor &color, int size);
+QLabel *symbolLabel(Symbol symbol, const QColor &color, int size);
 
 } // namespace korvalt

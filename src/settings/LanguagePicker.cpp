@@ -57,7 +57,7 @@ void LanguagePicker::rebuildMenu()
         QAction *entry = m_menu->addAction(displayName(language));
         entry->setObjectName(rawValue(language));
         if (language == m_selected)
-            entry->setIcon(symbolIcon(QStringLiteral("checkmark"), Theme::primaryTextColor()));
+            entry->setIcon(symbolIcon("checkmark", Theme::primaryTextColor()));
         connect(entry, &QAction::triggered, this, [this, language] { emit languageSelected(language); });
     }
 }
@@ -82,7 +82,7 @@ void LanguagePicker::paintEvent(QPaintEvent *)
     painter.setPen(Theme::primaryTextColor());
     painter.drawText(content, Qt::AlignLeft | Qt::AlignVCenter, displayName(m_selected));
     paintSymbol(painter, QRectF(content.right() - chevronSize, content.top(), chevronSize, content.height()),
-        QStringLiteral("chevron.up.chevron.down"), chevronSize, Theme::secondaryTextColor());
+        "chevron.up.chevron.down", chevronSize, Theme::secondaryTextColor());
 }
 
 } // namespace korvalt

@@ -196,7 +196,7 @@ QWidget *OnboardingView::makeWelcomePage() const
     page->setObjectName(QStringLiteral("welcomePage"));
     QVBoxLayout *layout = pageLayout(page, 24);
     layout->addStretch();
-    layout->addWidget(symbolLabel(QStringLiteral("scissors"), accent(this), 72), 0, Qt::AlignHCenter);
+    layout->addWidget(symbolLabel("scissors", accent(this), 72), 0, Qt::AlignHCenter);
     QLabel *title = text(localized(QStringLiteral("onboarding.welcome.title")), 2.1, QFont::DemiBold);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
@@ -215,22 +215,30 @@ QWidget *OnboardingView::makePermissionsPage() const
     page->setObjectName(QStringLiteral("permissionsPage"));
     QVBoxLayout *layout = pageLayout(page, 20);
     layout->addWidget(text(localized(QStringLiteral("onboarding.permissions.title")), 1.6, QFont::DemiBold));
-    layout->addWidget(text(localized(QStringLiteral("onboarding.permissions.subtitle")), 1.0, QFont::Normal, true));
+    // Input Monitoring serves only the cut shortcut, which needs a desktop that can hold keys back.
+    const bool withInputMonitoring = m_host.canHoldBackKeys();
+    layout->addWidget(text(localized(withInputMonitoring ? QStringLiteral("onboarding.permissions.subtitle")
+                                                         : QStringLiteral("onboarding.permissions.subtitle.one")),
+        1.0, QFont::Normal, true));
 
     auto *rows = new QVBoxLayout;
     rows->setSpacing(12);
     SettingsHost &host = m_host;
-    auto *accessibility
-        = new PermissionRow({QStringLiteral("hand.raised"), localized(QStringLiteral("onboarding.accessibility.title")),
-            localized(QStringLiteral("onboarding.accessibility.desc")), m_accessibilityGranted, true,
-            [&host] { host.isAccessibilityTrusted(true); }});
+    auto *accessibility = new PermissionRow({"hand.raised", localized(QStringLiteral("onboarding.accessibility.title")),
+        localized(QStringLiteral("onboarding.accessibility.desc")), m_accessibilityGranted, true,
+        [&host] { host.isAccessibilityTrusted(true); }});
     accessibility->setObjectName(QStringLiteral("accessibilityRow"));
     rows->addWidget(accessibility);
+    if (!withInputMonitoring) {
+        layout->addLayout(rows);
+        layout->addStretch();
+        return page;
+    }
     std::function<void()> openKeyboardSettings;
     if (host.hasKeyboardSettings())
         openKeyboardSettings = [&host] { host.openKeyboardSettings(); };
     auto *inputMonitoring
-        = new PermissionRow({QStringLiteral("keyboard"), localized(QStringLiteral("onboarding.inputMonitoring.title")),
+        = new PermissionRow({"keyboard", localized(QStringLiteral("onboarding.inputMonitoring.title")),
             localized(QStringLiteral("onboarding.inputMonitoring.desc")), false, false, openKeyboardSettings});
     inputMonitoring->setObjectName(QStringLiteral("inputMonitoringRow"));
     rows->addWidget(inputMonitoring);
@@ -249,8 +257,7 @@ QWidget *OnboardingView::makeShortcutPage() const
     page->setObjectName(QStringLiteral("shortcutPage"));
     QVBoxLayout *layout = pageLayout(page, 20);
     layout->addStretch();
-    layout->addWidget(symbolLabel(QStringLiteral("checkmark.seal.fill"), QColor::fromRgbF(0.2F, 0.7F, 0.35F), 56), 0,
-        Qt::AlignHCenter);
+    layout->addWidget(symbolLabel("checkmark.seal.fill", QColor::fromRgbF(0.2F, 0.7F, 0.35F), 56), 0, Qt::AlignHCenter);
     QLabel *title = text(localized(QStringLiteral("onboarding.shortcut.title")), 1.6, QFont::DemiBold);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
@@ -261,12 +268,16 @@ QWidget *OnboardingView::makeShortcutPage() const
     auto *badge = new ShortcutBadge(m_host.shortcut().desktopDisplayString());
     badge->setObjectName(QStringLiteral("shortcutBadge"));
     layout->addWidget(badge, 0, Qt::AlignHCenter);
-    layout->addSpacing(8);
-    QLabel *hint = text(localized(QStringLiteral("onboarding.shortcut.finderHint")), 1.0, QFont::Normal, true);
-    hint->setAlignment(Qt::AlignCenter);
-    // At most 440 wide: the page is 496 wide inside its margins.
-    hint->setContentsMargins(28, 0, 28, 0);
-    layout->addWidget(hint);
+    // The tip leads to the cut shortcut, offered only where it can act.
+    if (m_host.canHoldBackKeys()) {
+        layout->addSpacing(8);
+        QLabel *hint = text(localized(QStringLiteral("onboarding.shortcut.finderHint")), 1.0, QFont::Normal, true);
+        hint->setObjectName(QStringLiteral("finderHint"));
+        hint->setAlignment(Qt::AlignCenter);
+        // At most 440 wide: the page is 496 wide inside its margins.
+        hint->setContentsMargins(28, 0, 28, 0);
+        layout->addWidget(hint);
+    }
     layout->addStretch();
     return page;
 }

@@ -50,7 +50,7 @@ PermissionRow::PermissionRow(const Content &content, QWidget *parent)
         auto *badgeLayout = new QHBoxLayout(badge);
         badgeLayout->setContentsMargins(0, 0, 0, 0);
         badgeLayout->setSpacing(4);
-        badgeLayout->addWidget(symbolLabel(QStringLiteral("checkmark.circle.fill"), granted, 14));
+        badgeLayout->addWidget(symbolLabel("checkmark.circle.fill", granted, 14));
         auto *label = new QLabel(localized(QStringLiteral("onboarding.button.granted")));
         QFont font = footnote;
         font.setWeight(QFont::Medium);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Symbols.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -14,7 +16,7 @@ class PermissionRow : public QWidget {
     Q_OBJECT
 public:
     struct Content {
-        QString icon;
+        Symbol icon;
         QString title; // already localised
         QString description; // already localised
         bool isGranted = false;

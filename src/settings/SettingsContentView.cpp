@@ -82,9 +82,9 @@ public:
         m_busy->setVisible(busy);
         m_icon->setVisible(error || state.kind() == Case::idle);
         if (m_icon->isVisibleTo(this)) {
-            m_icon->setPixmap(symbolPixmap(
-                error ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill"),
-                error ? Theme::dangerColor() : Theme::mutedAccentColor(), 10, devicePixelRatioF()));
+            m_icon->setPixmap(
+                symbolPixmap(error ? Symbol("exclamationmark.triangle.fill") : Symbol("checkmark.circle.fill"),
+                    error ? Theme::dangerColor() : Theme::mutedAccentColor(), 10, devicePixelRatioF()));
         }
         QPalette palette = m_text->palette();
         palette.setColor(QPalette::WindowText, error ? Theme::dangerColor() : Theme::secondaryTextColor());
@@ -136,9 +136,14 @@ SettingsContentView::SettingsContentView(SettingsViewModel &viewModel, QWidget *
     auto *layout = new QVBoxLayout(stack);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(16);
-    for (QWidget *card : {themeSection(), languageSection(), shortcutSection(), cutSection(), permissionsSection(),
-             privacySection(), syncSection(), autoCleanSection(), aboutSection()})
-        layout->addWidget(card);
+    // Where the desktop cannot hold keys back the cut shortcut never acts: it is not offered (its
+    // stored values stay as they are).
+    const bool cutCanAct = m_host.canHoldBackKeys();
+    for (QWidget *card : {themeSection(), languageSection(), shortcutSection(), cutCanAct ? cutSection() : nullptr,
+             permissionsSection(cutCanAct), privacySection(), syncSection(), autoCleanSection(), aboutSection()}) {
+        if (card)
+            layout->addWidget(card);
+    }
     layout->addStretch();
     setWidget(stack);
 
@@ -147,11 +152,23 @@ SettingsContentView::SettingsContentView(SettingsViewModel &viewModel, QWidget *
         if (state == Qt::ApplicationActive)
             refreshAccessibility();
     });
-    m_viewModel.screenAppeared();
 }
 
 SettingsContentView::~SettingsContentView()
 {
+    m_viewModel.screenDisappeared();
+}
+
+void SettingsContentView::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    // Each showing, also of a panel reopened on this screen, stages the application's values anew.
+    m_viewModel.screenAppeared();
+}
+
+void SettingsContentView::hideEvent(QHideEvent *event)
+{
+    QScrollArea::hideEvent(event);
     m_viewModel.screenDisappeared();
 }
 
@@ -179,8 +196,8 @@ QWidget *SettingsContentView::shortcutRow(bool panelShortcut)
     const Shortcut current = panelShortcut ? model.shortcut() : model.cutShortcut();
     auto *recorder = new ShortcutRecorderView(m_host.keyEventDecoder(), current);
     recorder->setObjectName(panelShortcut ? QStringLiteral("shortcutRecorder") : QStringLiteral("cutShortcutRecorder"));
-    auto *restore = new FlatCapsuleButton(
-        localized(QStringLiteral("action.restoreDefault")), QStringLiteral("arrow.uturn.backward"));
+    auto *restore
+        = new FlatCapsuleButton(localized(QStringLiteral("action.restoreDefault")), Symbol("arrow.uturn.backward"));
     restore->setObjectName(QStringLiteral("restoreDefault"));
 
     const auto write = [&model, panelShortcut](const Shortcut &shortcut) {
@@ -239,16 +256,15 @@ QWidget *SettingsContentView::accessibilityRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     const bool granted = m_accessibilityGranted;
-    layout->addWidget(
-        symbolLabel(granted ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
-            granted ? Theme::mutedAccentColor() : Theme::dangerColor(), 14));
+    layout->addWidget(symbolLabel(granted ? Symbol("checkmark.circle.fill") : Symbol("xmark.circle.fill"),
+        granted ? Theme::mutedAccentColor() : Theme::dangerColor(), 14));
     layout->addWidget(themedText(localized(granted ? QStringLiteral("permission.accessibility.granted")
                                                    : QStringLiteral("permission.accessibility.notGranted")),
                           Theme::captionFont(), Theme::secondaryTextColor()),
         1);
     if (!granted) {
-        auto *grant = new FlatCapsuleButton(
-            localized(QStringLiteral("permission.grantAccessibility")), QStringLiteral("hand.raised"));
+        auto *grant
+            = new FlatCapsuleButton(localized(QStringLiteral("permission.grantAccessibility")), Symbol("hand.raised"));
         grant->setObjectName(QStringLiteral("grantAccessibility"));
         connect(grant, &QAbstractButton::clicked, this, [this] { m_host.isAccessibilityTrusted(true); });
         layout->addWidget(grant);
@@ -270,16 +286,17 @@ void SettingsContentView::refreshAccessibility()
     m_accessibilityRow = replacement;
 }
 
-QWidget *SettingsContentView::permissionsSection()
+QWidget *SettingsContentView::permissionsSection(bool withInputMonitoring)
 {
     m_accessibilityRow = accessibilityRow();
+    if (!withInputMonitoring)
+        return section("permission.title", column({m_accessibilityRow}, 8));
     QLabel *hint = themedText(localized(QStringLiteral("permission.inputMonitoring.settingsHint")),
         Theme::captionFont(), Theme::secondaryTextColor());
     QWidget *inputMonitoring = column({hint}, 4);
     // The desktop's keyboard settings stand in for the permission screen, where it has them.
     if (m_host.hasKeyboardSettings()) {
-        auto *open
-            = new FlatCapsuleButton(localized(QStringLiteral("permission.openSettings")), QStringLiteral("gear"));
+        auto *open = new FlatCapsuleButton(localized(QStringLiteral("permission.openSettings")), Symbol("gear"));
         open->setObjectName(QStringLiteral("openKeyboardSettings"));
         connect(open, &QAbstractButton::clicked, this, [this] { m_host.openKeyboardSettings(); });
         inputMonitoring->layout()->addWidget(open);
@@ -355,8 +372,8 @@ QWidget *SettingsContentView::aboutSection()
     version->setObjectName(QStringLiteral("version"));
     layout->addWidget(version);
     layout->addStretch();
-    auto *check = new FlatCapsuleButton(
-        localized(QStringLiteral("about.checkUpdates")), QStringLiteral("arrow.triangle.2.circlepath"));
+    auto *check
+        = new FlatCapsuleButton(localized(QStringLiteral("about.checkUpdates")), Symbol("arrow.triangle.2.circlepath"));
     check->setObjectName(QStringLiteral("checkUpdates"));
     connect(check, &QAbstractButton::clicked, this, [this] { m_host.checkForUpdates(); });
     layout->addWidget(check);

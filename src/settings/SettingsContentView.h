@@ -8,8 +8,9 @@ class SettingsHost;
 class SettingsViewModel;
 
 // The panel's settings screen: a scroll view of the nine section cards. Built each time the panel
-// switches to it; staged values are reloaded from the application when it comes into view, and
-// every change of a staged value is applied at once (or rolled back with an alert).
+// switches to it; staged values are reloaded from the application each time it comes into view
+// (also when the panel opens again on it), and while it is shown every change of a staged value is
+// applied at once (or rolled back with an alert).
 class SettingsContentView : public QScrollArea {
     Q_OBJECT
 public:
@@ -21,12 +22,16 @@ public:
     // Runs the trust test again (each time the application becomes active).
     void refreshAccessibility();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     QWidget *themeSection();
     QWidget *languageSection();
     QWidget *shortcutSection();
     QWidget *cutSection();
-    QWidget *permissionsSection();
+    QWidget *permissionsSection(bool withInputMonitoring);
     QWidget *privacySection();
     QWidget *syncSection();
     QWidget *autoCleanSection();

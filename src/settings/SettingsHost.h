@@ -37,6 +37,9 @@ public:
     // While a shortcut is being recorded the panel's own hot key is released, so that pressing the
     // current combination reaches the recorder; false registers the current shortcut again.
     virtual void setPanelHotKeySuspended(bool suspended) = 0;
+    // Whether the desktop lets this program hold back another program's keys. Without it the cut
+    // shortcut can never act, so neither it nor its Input Monitoring permission is offered.
+    virtual bool canHoldBackKeys() const = 0;
     // Reads recorded keys by position; none where the desktop gives no key positions.
     virtual const platform::KeyEventDecoder *keyEventDecoder() const = 0;
 

@@ -77,9 +77,20 @@ void SettingsViewModel::screenDisappeared()
     m_observed = false;
 }
 
+void SettingsViewModel::hostAutoCleanSettingsChanged()
+{
+    if (!m_applying)
+        setAutoCleanSettings(m_host.autoCleanSettings());
+}
+
 void SettingsViewModel::updateAutoClean(const AutoCleanSettings &settings)
 {
-    m_host.setAutoCleanSettings(settings);
+    // The screen edits the modes and the confirmation only. The run dates are the scheduler's: the
+    // host's are the current ones, and older staged ones would let a daily clean run twice.
+    AutoCleanSettings applied = m_host.autoCleanSettings();
+    applied.modes = settings.modes;
+    applied.confirm = settings.confirm;
+    m_host.setAutoCleanSettings(applied);
     AutoCleanSettings::save(m_host.autoCleanSettings());
     m_host.autoCleanScheduler().start();
     setAutoCleanSettings(m_host.autoCleanSettings());

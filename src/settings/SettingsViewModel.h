@@ -41,8 +41,11 @@ public:
     // The screen is gone: changes are staged only.
     void screenDisappeared();
 
-    // Saves the settings into the host, restarts its clean-up check and copies back the dates a
-    // due clean-up stamped.
+    // The host's clean-up settings changed outside a pass (a clean stamped its dates): the staged
+    // copy follows them.
+    void hostAutoCleanSettingsChanged();
+    // Saves the modes and confirmation of the settings into the host (with the host's own run
+    // dates), restarts its clean-up check and copies back the dates a due clean-up stamped.
     void updateAutoClean(const AutoCleanSettings &settings);
     // The apply pass: registers the staged panel shortcut, then applies the other three values;
     // when the shortcut is refused, announces it and reloads everything from the host.

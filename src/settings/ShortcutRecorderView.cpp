@@ -12,8 +12,6 @@
 namespace korvalt {
 namespace {
 
-constexpr std::uint32_t recordingModifiers = CarbonModifier::command | CarbonModifier::option | CarbonModifier::control;
-
 // Pressing a modifier alone is the start of a combination, not a key of its own.
 bool isModifierKey(int key)
 {
@@ -128,8 +126,7 @@ void ShortcutRecorderView::keyPressEvent(QKeyEvent *event)
         clearFocus();
         return;
     }
-    const std::uint32_t mask = key ? carbonModifiers(key->flags) : 0;
-    if (!key || (mask & recordingModifiers) == 0) {
+    if (!key || !Shortcut::fromKey(*key).hasCombiningModifier()) {
         QApplication::beep();
         show(localized(QStringLiteral("shortcutRecorder.needsModifier")));
         return;

@@ -75,8 +75,7 @@ void ThemeOption::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(grey(dark ? 0.15 : 0.95));
     painter.drawEllipse(swatch);
-    paintSymbol(painter, swatch, dark ? QStringLiteral("moon.fill") : QStringLiteral("sun.max.fill"), 12,
-        grey(dark ? 0.8 : 0.3));
+    paintSymbol(painter, swatch, dark ? Symbol("moon.fill") : Symbol("sun.max.fill"), 12, grey(dark ? 0.8 : 0.3));
 
     painter.setFont(Theme::bodyFont());
     painter.setPen(blend(Theme::secondaryTextColor(), Theme::primaryTextColor(), selected));
@@ -85,7 +84,7 @@ void ThemeOption::paintEvent(QPaintEvent *)
     if (selected > 0) {
         painter.setOpacity(selected);
         const QRectF check(width() - horizontalPadding - checkSize, 0, checkSize, height());
-        paintSymbol(painter, check, QStringLiteral("checkmark"), checkSize, Theme::accentColor());
+        paintSymbol(painter, check, "checkmark", checkSize, Theme::accentColor());
     }
 }
 

@@ -1,7 +1,22 @@
 #include "sync/CloudRecordMapping.h"
 
+#include "sync/CloudSyncCoordinator.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
 namespace korvalt {
 namespace {
+
+// Only formats that carry their own pixels: a vector image may name other files to load.
+bool isRasterImage(const QByteArray &bytes)
+{
+    static const QList<QByteArray> rasterFormats {"png", "jpeg", "gif", "bmp", "webp", "tiff"};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return rasterFormats.contains(QImageReader::imageFormat(&buffer));
+}
 
 template<typename T> const T *fieldOf(const platform::CloudRecord &record, const QString &name)
 {
@@ -42,7 +57,11 @@ std::optional<ClipboardItem> fromCloudRecord(const platform::CloudRecord &record
     item.locked = flagOf(record, QStringLiteral("locked"));
     if (const QString *fileURL = fieldOf<QString>(record, QStringLiteral("fileURL")))
         item._fileURL = urlFromAbsoluteString(*fileURL);
-    if (const platform::CloudAsset *image = fieldOf<platform::CloudAsset>(record, QStringLiteral("imageData")))
+    const platform::CloudAsset *image = fieldOf<platform::CloudAsset>(record, QStringLiteral("imageData"));
+    if (image && image->bytes && !isRasterImage(*image->bytes))
+        qCWarning(lcCloudSync, "The image file of record %s is not an image; its entry has none.",
+            qUtf8Printable(record.recordName));
+    else if (image)
         item._imageData = image->bytes;
     return item;
 }

@@ -38,8 +38,9 @@ CloudSyncCoordinator::CloudSyncCoordinator(Store &store, Environment environment
         m_container = m_env.container;
         m_database = &m_container->privateCloudDatabase();
     }
-    m_syncEnabled = storedBoolean(QSettings().value(syncEnabledKey)).value_or(false);
-    syncEnabledDidChange();
+    // Read, not written back: an unreadable switch stays as stored until the user sets it.
+    m_syncEnabled = readBoolean(QSettings(), syncEnabledKey, false);
+    followSyncSwitch();
 }
 
 CloudSyncCoordinator::~CloudSyncCoordinator() = default;
@@ -54,6 +55,11 @@ void CloudSyncCoordinator::setSyncEnabled(bool enabled)
 void CloudSyncCoordinator::syncEnabledDidChange()
 {
     QSettings().setValue(syncEnabledKey, m_syncEnabled);
+    followSyncSwitch();
+}
+
+void CloudSyncCoordinator::followSyncSwitch()
+{
     if (m_syncEnabled)
         startSync();
     else

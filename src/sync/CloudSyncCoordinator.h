@@ -108,7 +108,10 @@ signals:
 
 private:
     void setSyncState(SyncState state);
+    // Stores the switch, then follows it.
     void syncEnabledDidChange();
+    // Starts or stops sync as the switch says.
+    void followSyncSwitch();
     void runStartChain();
     void ensureZone();
     void ensureSubscription();

@@ -18,8 +18,10 @@
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "settings/OnboardingWindowController.h"
+#include "settings/SettingsViewModel.h"
 
 #include "support/EventLoop.h"
+#include "support/FreshProcessHistory.h"
 #include "support/IsolatedSettings.h"
 #include "support/LogCapture.h"
 #include "support/ManualScheduler.h"
@@ -154,14 +156,26 @@ TEST_P(StoredShortcutTest, ReadsTheStoredShortcutOrFallsBackToTheDefault)
         QSettings().setValue(AppDelegate::cutShortcutKey, c.stored);
     }
     settings.reopenAsNextLaunch();
-    const test::LogCapture log(KORVALT_APP_ID ".AppDelegate");
-    AppDelegate &app = make();
+    const test::LogCapture log(KORVALT_APP_ID ".Defaults");
+    AppDelegate &app = launched();
     const Shortcut stored {40, CarbonModifier::control | CarbonModifier::shift};
     EXPECT_EQ(app.shortcut(), c.expectDefault ? AppDelegate::defaultShortcut : stored);
     EXPECT_EQ(app.cutShortcut(), c.expectDefault ? AppDelegate::defaultCutShortcut : stored);
-    // One line for each unreadable value, and the value is left as it was.
+    EXPECT_TRUE(pressHotKey(app.shortcut()));
+    // One line for each unreadable value, naming its key and the default.
     EXPECT_EQ(log.lines().size(), c.expectDefault && c.stored.isValid() ? 2 : 0);
+    if (c.expectDefault && c.stored.isValid()) {
+        EXPECT_TRUE(log.lines().at(0).message.contains(AppDelegate::globalShortcutKey));
+        EXPECT_TRUE(log.lines().at(0).message.contains(AppDelegate::defaultShortcut.desktopDisplayString()));
+    }
+
+    // The settings screen hands every value back at each change; the stored ones stay as they were
+    // until the user records others.
+    app.updateShortcut(app.shortcut());
+    app.updateCutShortcut(app.cutShortcut());
+    settings.reopenAsNextLaunch();
     EXPECT_EQ(QSettings().value(AppDelegate::globalShortcutKey), c.stored);
+    EXPECT_EQ(QSettings().value(AppDelegate::cutShortcutKey), c.stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shortcuts, StoredShortcutTest,
@@ -170,7 +184,10 @@ INSTANTIATE_TEST_SUITE_P(Shortcuts, StoredShortcutTest,
         StoredShortcutCase {"corruptJson", QByteArray(R"({"keyCode":40,"modif)"), true},
         StoredShortcutCase {"notAnObject", QByteArray("[40, 4608]"), true},
         StoredShortcutCase {"negativeKeyCode", QByteArray(R"({"keyCode":-1,"modifiers":256})"), true},
-        StoredShortcutCase {"textNotData", QStringLiteral("Ctrl+Alt+V"), true}),
+        StoredShortcutCase {"textNotData", QStringLiteral("Ctrl+Alt+V"), true},
+        // A bare key, or one with Shift alone, would be taken from every application.
+        StoredShortcutCase {"noModifier", QByteArray(R"({"keyCode":9,"modifiers":0})"), true},
+        StoredShortcutCase {"shiftAlone", QByteArray(R"({"keyCode":9,"modifiers":512})"), true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(AppDelegateTest, DefaultShortcutsAreControlAltVAndControlX)
@@ -222,6 +239,31 @@ TEST_F(AppDelegateTest, ShortcutsAndCutFlagSurviveTheNextLaunch)
         EXPECT_EQ(next.globalCutEnabled(), cutEnabled);
         delegate.reset();
     }
+}
+
+TEST_F(AppDelegateTest, FlagsOfTheWrongTypeGiveTheirDefaultsWithALineEachAndStayStored)
+{
+    QSettings().setValue(AppDelegate::globalCutEnabledKey, QStringLiteral("maybe"));
+    QSettings().setValue(AppDelegate::onboardingCompletedKey, 7);
+    settings.reopenAsNextLaunch();
+    const test::LogCapture log(KORVALT_APP_ID ".Defaults");
+
+    AppDelegate &app = launched();
+    EXPECT_TRUE(app.globalCutEnabled());
+    EXPECT_TRUE(app.hotkeyCoordinator().cutInterceptor()->isRunning());
+    scheduler.advance(0.4);
+    EXPECT_NE(app.onboardingWindow(), nullptr);
+    ASSERT_EQ(log.lines().size(), 2);
+    EXPECT_TRUE(log.lines().at(0).message.contains(AppDelegate::globalCutEnabledKey));
+    EXPECT_TRUE(log.lines().at(0).message.contains(QStringLiteral("default true")));
+    EXPECT_TRUE(log.lines().at(1).message.contains(AppDelegate::onboardingCompletedKey));
+    EXPECT_TRUE(log.lines().at(1).message.contains(QStringLiteral("default false")));
+
+    // An apply pass of the settings screen hands the flag back unchanged: it stays as stored.
+    app.setGlobalCutEnabled(true);
+    delegate.reset();
+    settings.reopenAsNextLaunch();
+    EXPECT_EQ(QSettings().value(AppDelegate::globalCutEnabledKey), QStringLiteral("maybe"));
 }
 
 // --- launch -------------------------------------------------------------------------------------
@@ -498,6 +540,24 @@ TEST_F(AppDelegateTest, TogglePanelBeforeLaunchDoesNothing)
     EXPECT_EQ(app.previousApp(), std::nullopt);
 }
 
+TEST_F(AppDelegateTest, ALaterStartShowsThePanelAndLeavesAShownOneShown)
+{
+    workspace.frontmost = editor;
+    AppDelegate &app = make();
+    app.showPanel(); // before launch there is no panel to show
+    EXPECT_EQ(app.statusBar(), nullptr);
+
+    app.applicationDidFinishLaunching();
+    app.showPanel();
+    EXPECT_TRUE(app.statusBar()->isPanelVisible());
+    EXPECT_EQ(app.previousApp(), editor);
+    finishFade(app);
+    app.showPanel();
+    finishFade(app);
+    test::drainMainQueue();
+    EXPECT_TRUE(app.statusBar()->isPanelVisible());
+}
+
 // --- shortcut changes ---------------------------------------------------------------------------
 
 TEST_F(AppDelegateTest, UpdateShortcutRegistersAndStoresTheNewCombination)
@@ -506,7 +566,7 @@ TEST_F(AppDelegateTest, UpdateShortcutRegistersAndStoresTheNewCombination)
     const Shortcut next {40, CarbonModifier::control | CarbonModifier::shift};
     ASSERT_TRUE(app.updateShortcut(next));
     EXPECT_EQ(app.shortcut(), next);
-    EXPECT_EQ(AppDelegate::loadShortcut(AppDelegate::globalShortcutKey), next);
+    EXPECT_EQ(AppDelegate::loadShortcut(AppDelegate::globalShortcutKey, AppDelegate::defaultShortcut), next);
     EXPECT_FALSE(pressHotKey(AppDelegate::defaultShortcut));
     EXPECT_TRUE(pressHotKey(next));
     EXPECT_TRUE(app.statusBar()->isPanelVisible());
@@ -531,7 +591,7 @@ TEST_F(AppDelegateTest, CutShortcutAndFlagReachTheInterceptorAndTheSettings)
     AppDelegate &app = launched();
     const Shortcut cut {7, CarbonModifier::command | CarbonModifier::shift};
     app.updateCutShortcut(cut);
-    EXPECT_EQ(AppDelegate::loadShortcut(AppDelegate::cutShortcutKey), cut);
+    EXPECT_EQ(AppDelegate::loadShortcut(AppDelegate::cutShortcutKey, AppDelegate::defaultCutShortcut), cut);
     EXPECT_EQ(app.hotkeyCoordinator().cutInterceptor()->shortcut(), cut);
 
     app.setGlobalCutEnabled(false);
@@ -611,6 +671,8 @@ TEST_F(AppDelegateTest, TapsThatCannotSwallowStartNoListenerAndRaiseNoAlert)
     EXPECT_TRUE(taps.taps().empty());
     EXPECT_FALSE(app.hotkeyCoordinator().cutInterceptor()->isRunning());
     EXPECT_TRUE(alerts.empty());
+    // The settings screen and onboarding offer no cut shortcut here.
+    EXPECT_FALSE(app.canHoldBackKeys());
     // The flag keeps working as stored.
     EXPECT_TRUE(app.globalCutEnabled());
     settings.reopenAsNextLaunch();
@@ -670,6 +732,18 @@ TEST_F(AppDelegateAutoCleanTest, DailyChecksEveryHourUntilTermination)
     EXPECT_FALSE(app.autoCleanScheduler().isChecking());
 }
 
+TEST_F(AppDelegateAutoCleanTest, TheSettingsScreenFollowsTheDatesOfACleanThatRanWhileItWasOpen)
+{
+    const QDateTime lastPass = scheduler.now().addSecs(-3600);
+    AppDelegate &app = launchedWith({{AutoCleanMode::daily}, false, lastPass, lastPass, {}});
+    SettingsViewModel &model = app.settingsViewModel();
+    model.screenAppeared();
+    scheduler.advance(23 * 3600);
+    ASSERT_EQ(app.autoCleanSettings().lastDailyRunAt, scheduler.now());
+    EXPECT_EQ(model.autoCleanSettings(), app.autoCleanSettings());
+    model.screenDisappeared();
+}
+
 TEST_F(AppDelegateAutoCleanTest, TheConfirmationAsksToClearAndADeclineKeepsEverything)
 {
     AppDelegate &app = launchedWith({{AutoCleanMode::onLaunch}, true, {}, {}, {}});
@@ -714,4 +788,74 @@ TEST_F(AppDelegateTest, EveryHideOfThePanelLocksSingleUseUnlocksAgain)
     ASSERT_EQ(owner.prompts.size(), 2);
     EXPECT_EQ(owner.prompts[0].cancelTitle, localized(QStringLiteral("cancel")));
     EXPECT_EQ(owner.prompts[0].passwordTitle, localized(QStringLiteral("auth.enterPassword")));
+}
+
+// A locked text entry, as the panel shows it.
+static QUuid addLockedEntry(AppDelegate &app)
+{
+    app.store().add(ClipboardItem::makeText(QStringLiteral("secret")));
+    app.store().setLocked(app.store().items().at(0), true);
+    return app.store().items().at(0).id;
+}
+
+TEST_F(AppDelegateTest, AnUnlockForNowNeverReachesTheHistoryFileAndQuittingLocksItAgain)
+{
+    AppDelegate &app = launched();
+    const QUuid id = addLockedEntry(app);
+    const auto lockedInTheNextLaunch = [&] {
+        const QJsonObject stored = test::entryReadByNextLaunch(historyPath(), keychain, id);
+        return stored.value(QStringLiteral("locked")).toBool() && stored.value(QStringLiteral("isEncrypted")).toBool()
+            && !stored.contains(QStringLiteral("text"));
+    };
+    app.statusBar()->showPanel();
+    app.lockCoordinator().requestUnlock(
+        *app.store().itemWithID(id), QStringLiteral("reason"), [](const AuthenticationManager::Result &) {});
+    ASSERT_TRUE(owner.answer(platform::OwnerAuthenticator::Outcome::verified));
+    ASSERT_FALSE(app.store().itemWithID(id)->locked);
+
+    // What is written while it is open holds it locked.
+    app.store().saveNow();
+    EXPECT_TRUE(lockedInTheNextLaunch());
+
+    // Quitting with the panel up, well before the re-lock is due.
+    app.applicationWillTerminate();
+    EXPECT_TRUE(app.store().itemWithID(id)->locked);
+    EXPECT_TRUE(lockedInTheNextLaunch());
+}
+
+TEST_F(AppDelegateTest, AnOwnerCheckAnsweredAfterThePanelHidLeavesTheEntryLocked)
+{
+    AppDelegate &app = launched();
+    const QUuid id = addLockedEntry(app);
+    app.statusBar()->showPanel();
+    std::optional<AuthenticationManager::Result::Status> answer;
+    app.lockCoordinator().requestUnlock(*app.store().itemWithID(id), QStringLiteral("reason"),
+        [&](const AuthenticationManager::Result &result) { answer = result.status; });
+    // Another window is clicked while the owner's dialog is up.
+    app.statusBar()->hidePanelImmediately();
+    ASSERT_TRUE(owner.answer(platform::OwnerAuthenticator::Outcome::verified));
+    EXPECT_EQ(answer, AuthenticationManager::Result::Status::success);
+    EXPECT_TRUE(app.store().itemWithID(id)->locked);
+
+    app.applicationWillTerminate();
+    const QJsonObject stored = test::entryReadByNextLaunch(historyPath(), keychain, id);
+    EXPECT_TRUE(stored.value(QStringLiteral("locked")).toBool());
+    EXPECT_FALSE(stored.contains(QStringLiteral("text")));
+}
+
+TEST_F(AppDelegateTest, PastingAnEntryUnlockedForNowOffersItAsASecret)
+{
+    AppDelegate &app = launched();
+    const QUuid id = addLockedEntry(app);
+    app.statusBar()->showPanel();
+    app.lockCoordinator().requestUnlock(
+        *app.store().itemWithID(id), QStringLiteral("reason"), [](const AuthenticationManager::Result &) {});
+    ASSERT_TRUE(owner.answer(platform::OwnerAuthenticator::Outcome::verified));
+
+    // The paste hides the panel, which locks the entry again before its text is written.
+    app.paste(*app.store().itemWithID(id));
+    scheduler.advance(AppDelegate::pasteDelay);
+    EXPECT_EQ(pasteboard.content().string, QStringLiteral("secret"));
+    EXPECT_TRUE(pasteboard.content().types.contains(platform::PasteboardType::concealed));
+    EXPECT_TRUE(pasteboard.content().types.contains(platform::PasteboardType::passwordManagerHint));
 }

@@ -6,12 +6,13 @@
 
 #include "support/EventLoop.h"
 #include "support/ExternalClipboard.h"
+#include "support/PrivateBus.h"
 #include "support/SealedHistory.h"
 #include "support/XTestKeyboard.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -534,34 +536,108 @@ TEST_F(KorvaltEndToEndTest, ALockedEntryAsksForTheOwnerBeforeItsTextReachesTheCl
     tap(keyboard, tabKey);
     tap(keyboard, spaceKey);
     const QString secret = *history[0].text();
-    if (QFileInfo::exists(QStringLiteral(KORVALT_PAM_CONFIG_DIR "/korvalt"))) {
-        // The owner's check takes the focus from the panel and asks for the password.
-        ASSERT_TRUE(test::processEventsUntil(
-            [&] {
-                return !panelIsActive()
-                    && xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")})
-                    == QString::number(app.processId());
-            },
-            10000));
-        EXPECT_NE(clipboardNow(), secret);
-        // A wrong password opens nothing.
-        for (const unsigned key : betaKeys)
-            tap(keyboard, key);
-        tap(keyboard, returnKey);
-        ASSERT_TRUE(waitForLogLine("Toast on view: Authentication failed", 20000)) << stderrText.constData();
-        EXPECT_NE(clipboardNow(), secret);
+    // The owner's check (the installed service, else PAM's fallback) takes the focus from the panel
+    // and asks for the password.
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] {
+            return !panelIsActive()
+                && xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")})
+                == QString::number(app.processId());
+        },
+        10000));
+    EXPECT_NE(clipboardNow(), secret);
+    // A wrong password opens nothing.
+    for (const unsigned key : betaKeys)
+        tap(keyboard, key);
+    tap(keyboard, returnKey);
+    ASSERT_TRUE(waitForLogLine("Toast on view: Authentication failed", 20000)) << stderrText.constData();
+    EXPECT_NE(clipboardNow(), secret);
 
-        // Turning the check down opens nothing either.
-        tap(keyboard, spaceKey);
-        ASSERT_TRUE(test::processEventsUntil([&] { return !panelIsActive(); }, 10000));
-        tap(keyboard, escapeKey);
-        ASSERT_TRUE(waitForLogLine("Toast on view: Authentication cancelled")) << stderrText.constData();
-    }
-    // Without the PAM service installed the check cannot run: nothing is copied either. The
-    // clipboard is read once the panel has handled the keys (a search it answers in order).
+    // Turning the check down opens nothing either.
+    tap(keyboard, spaceKey);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !panelIsActive(); }, 10000));
+    tap(keyboard, escapeKey);
+    ASSERT_TRUE(waitForLogLine("Toast on view: Authentication cancelled")) << stderrText.constData();
+
+    // The clipboard is read once the panel has handled the keys (a search it answers in order).
     ASSERT_TRUE(test::processEventsUntil([&] { return panelIsActive(); }, 10000));
     EXPECT_NE(clipboardNow(), secret);
     EXPECT_EQ(lockedInHistory(history[0].id), true);
 }
+
+// --- one copy per session -------------------------------------------------------------------------
+
+struct SessionCase {
+    const char *name;
+    bool bus; // a private session bus, else none at all and the runtime folder's lock
+};
+
+void PrintTo(const SessionCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
+class SecondStart : public KorvaltEndToEndTest, public ::testing::WithParamInterface<SessionCase> {
+protected:
+    // Both starts run in a session of the test's own: its bus or none, and its runtime folder.
+    void SetUp() override
+    {
+        KorvaltEndToEndTest::SetUp();
+        ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("run")));
+        ASSERT_TRUE(QFile::setPermissions(
+            home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QProcessEnvironment environment = app.processEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+        if (GetParam().bus) {
+            bus = std::make_unique<test::PrivateBus>(home);
+            ASSERT_FALSE(bus->address.isEmpty()) << "the private bus did not start";
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->address);
+        } else {
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
+        }
+        app.setProcessEnvironment(environment);
+        second.setProcessEnvironment(environment);
+    }
+
+    void TearDown() override
+    {
+        KorvaltEndToEndTest::TearDown();
+        if (second.state() != QProcess::NotRunning) {
+            second.kill();
+            second.waitForFinished();
+        }
+    }
+
+    std::unique_ptr<test::PrivateBus> bus;
+    QProcess second;
+};
+
+TEST_P(SecondStart, HandsOverToTheRunningCopyWhichShowsItsPanelAndEndsAtOnce)
+{
+    ASSERT_TRUE(startAndWaitUntilReady()) << stderrText.constData();
+    ASSERT_FALSE(panelIsMapped());
+
+    second.start(QStringLiteral(KORVALT_BINARY), {});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    const QByteArray secondLog = second.readAllStandardError();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << secondLog.constData();
+    EXPECT_EQ(second.exitCode(), 0) << secondLog.constData();
+    EXPECT_EQ(secondLog.count("Korvalt is already running in this session"), 1) << secondLog.constData();
+    EXPECT_FALSE(secondLog.contains("Ready at")) << secondLog.constData();
+
+    EXPECT_TRUE(test::processEventsUntil([&] { return panelIsMapped(); }, 10000)) << stderrText.constData();
+    EXPECT_EQ(app.state(), QProcess::Running);
+
+    // Ended, the first copy leaves the session free for the next start.
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(20000));
+    stderrText.clear();
+    EXPECT_TRUE(startAndWaitUntilReady()) << stderrText.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(KorvaltEndToEnd, SecondStart,
+    ::testing::Values(SessionCase {"privateSessionBus", true}, SessionCase {"noBus", false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

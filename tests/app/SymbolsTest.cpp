@@ -1,60 +1,16 @@
 #include "app/Symbols.h"
 
-#include "support/LogCapture.h"
-
 #include <QImage>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 using namespace korvalt;
 
 namespace {
-
-// Every symbol the panel, the share menu, the settings screen and the tray name.
-const char *const usedSymbols[] = {
-    "arrow.triangle.2.circlepath",
-    "arrow.uturn.backward",
-    "character",
-    "checkmark",
-    "checkmark.circle.fill",
-    "checkmark.seal.fill",
-    "chevron.left.forwardslash.chevron.right",
-    "chevron.up.chevron.down",
-    "curlybraces",
-    "doc",
-    "doc.on.doc",
-    "doc.text",
-    "exclamationmark.triangle.fill",
-    "gear",
-    "gearshape",
-    "hand.raised",
-    "keyboard",
-    "link",
-    "link.badge.plus",
-    "lock.fill",
-    "lock.open",
-    "lock.shield",
-    "magnifyingglass",
-    "moon.fill",
-    "photo",
-    "pin",
-    "pin.fill",
-    "plus",
-    "power",
-    "scissors",
-    "square.and.arrow.down",
-    "square.and.arrow.up",
-    "square.grid.2x2",
-    "sun.max.fill",
-    "textformat",
-    "textformat.size.larger",
-    "textformat.size.smaller",
-    "trash",
-    "wand.and.stars",
-    "xmark",
-    "xmark.circle.fill",
-};
 
 struct Coverage {
     int covered = 0; // pixels with any ink
@@ -81,15 +37,37 @@ Coverage coverageOf(const QPixmap &pixmap, const QColor &color)
     return result;
 }
 
+// Share of the pixels, among those either symbol inks, that one inks and the other does not (or
+// inks far less).
+double differenceOf(Symbol first, Symbol second, int extent)
+{
+    const QImage a = symbolPixmap(first, Qt::black, extent).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage b = symbolPixmap(second, Qt::black, extent).toImage().convertToFormat(QImage::Format_ARGB32);
+    int inked = 0;
+    int differing = 0;
+    for (int y = 0; y < extent; ++y) {
+        for (int x = 0; x < extent; ++x) {
+            const int alphaA = qAlpha(a.pixel(x, y));
+            const int alphaB = qAlpha(b.pixel(x, y));
+            if (alphaA == 0 && alphaB == 0)
+                continue;
+            ++inked;
+            differing += std::abs(alphaA - alphaB) > 128 ? 1 : 0;
+        }
+    }
+    return inked == 0 ? 0 : double(differing) / inked;
+}
+
 } // namespace
 
-TEST(SymbolsTest, EveryUsedNameDrawsInkOfTheAskedColourFittedToTheSquare)
+// A name the code uses must be in the table to compile at all (Symbol's constructor is checked
+// then), so walking the table walks every symbol the interface names.
+TEST(SymbolsTest, EverySymbolDrawsInkOfTheAskedColourFittedToTheSquare)
 {
     const QColor color(200, 40, 90);
-    for (const char *name : usedSymbols) {
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(hasSymbol(QString::fromLatin1(name)));
-        const QPixmap pixmap = symbolPixmap(QString::fromLatin1(name), color, 24);
+    for (const Symbol symbol : Symbol::all()) {
+        SCOPED_TRACE(symbol.name());
+        const QPixmap pixmap = symbolPixmap(symbol, color, 24);
         ASSERT_EQ(pixmap.size(), QSize(24, 24));
         const Coverage coverage = coverageOf(pixmap, color);
         EXPECT_GT(coverage.covered, 24) << "blank glyph";
@@ -98,13 +76,34 @@ TEST(SymbolsTest, EveryUsedNameDrawsInkOfTheAskedColourFittedToTheSquare)
     }
 }
 
+TEST(SymbolsTest, TheTwoSymbolsOfEveryStateAreToldApartAtTheSizesTheyAreDrawn)
+{
+    const struct {
+        Symbol off;
+        Symbol on;
+        int extent;
+    } pairs[] = {
+        {"pin", "pin.fill", 11}, // a row's pin button
+        {"lock.open", "lock.fill", 11}, // a row's lock button
+        {"doc.on.doc", "checkmark", 11}, // the copy button and its confirmation
+        {"xmark.circle.fill", "checkmark.circle.fill", 14}, // a permission refused or granted
+        {"sun.max.fill", "moon.fill", 12}, // the two themes
+        {"gearshape", "xmark", 14}, // the header's settings and close button
+    };
+    for (const auto &pair : pairs) {
+        SCOPED_TRACE(std::string(pair.off.name()) + " / " + pair.on.name());
+        for (const int extent : {pair.extent, 2 * pair.extent})
+            EXPECT_GT(differenceOf(pair.off, pair.on, extent), 0.12) << "at " << extent << " px";
+    }
+}
+
 TEST(SymbolsTest, PixmapsFollowTheScreensPixelRatioAndTheIconCarriesMenuSizes)
 {
-    const QPixmap sharp = symbolPixmap(QStringLiteral("lock.fill"), Qt::black, 11, 2.0);
+    const QPixmap sharp = symbolPixmap("lock.fill", Qt::black, 11, 2.0);
     EXPECT_EQ(sharp.size(), QSize(22, 22));
     EXPECT_DOUBLE_EQ(sharp.devicePixelRatio(), 2.0);
 
-    const QIcon icon = symbolIcon(QStringLiteral("scissors"), Qt::white);
+    const QIcon icon = symbolIcon("scissors", Qt::white);
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.pixmap(QSize(16, 16)).size(), QSize(16, 16));
     EXPECT_EQ(icon.pixmap(QSize(64, 64)).size(), QSize(64, 64));
@@ -112,23 +111,8 @@ TEST(SymbolsTest, PixmapsFollowTheScreensPixelRatioAndTheIconCarriesMenuSizes)
 
 TEST(SymbolsTest, ColoursOfOneSymbolAreDrawnApart)
 {
-    const QPixmap red = symbolPixmap(QStringLiteral("trash"), Qt::red, 16);
-    const QPixmap blue = symbolPixmap(QStringLiteral("trash"), Qt::blue, 16);
+    const QPixmap red = symbolPixmap("trash", Qt::red, 16);
+    const QPixmap blue = symbolPixmap("trash", Qt::blue, 16);
     EXPECT_TRUE(coverageOf(red, Qt::red).onlyColor);
     EXPECT_TRUE(coverageOf(blue, Qt::blue).onlyColor);
-}
-
-TEST(SymbolsTest, UnknownNameGivesNothingAndWarnsOnce)
-{
-    test::LogCapture log(KORVALT_APP_ID ".Symbols");
-    const QString name = QStringLiteral("no.such.symbol");
-    EXPECT_FALSE(hasSymbol(name));
-    EXPECT_TRUE(symbolPixmap(name, Qt::black, 16).isNull());
-    EXPECT_TRUE(symbolIcon(name, Qt::black).isNull());
-    EXPECT_TRUE(symbolPixmap(QString(), Qt::black, 16).isNull());
-
-    int warnings = 0;
-    for (const auto &line : log.lines())
-        warnings += line.type == QtWarningMsg && line.message.contains(name) ? 1 : 0;
-    EXPECT_EQ(warnings, 1);
 }

@@ -109,7 +109,7 @@ TEST_P(AutoCleanBadValue, LoadsAsTheDefaultWithOneLogLineAndWritesNothingBack)
 {
     QSettings().setValue(GetParam().key, GetParam().stored);
     isolated.reopenAsNextLaunch();
-    const test::LogCapture log(KORVALT_APP_ID ".AutoClean");
+    const test::LogCapture log(KORVALT_APP_ID ".Defaults");
 
     EXPECT_EQ(AutoCleanSettings::load(), AutoCleanSettings {});
     EXPECT_EQ(log.lines().size(), 1);

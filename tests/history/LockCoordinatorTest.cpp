@@ -176,6 +176,35 @@ TEST_F(LockCoordinatorTest, AStaleCopyUnlocksNothingButIsRemembered)
     EXPECT_TRUE(coordinator->isAutoLockPending());
 }
 
+TEST_F(LockCoordinatorTest, AnOwnerWhoAnswersAfterAReLockLeavesTheEntryLocked)
+{
+    // The panel hides while the owner is asked.
+    const ClipboardItem entry = addLocked(QStringLiteral("secret"));
+    request(entry);
+    coordinator->relockAll();
+    owner.answer(Outcome::verified);
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results[0].status, Status::success);
+    EXPECT_TRUE(isLocked(entry));
+    EXPECT_TRUE(coordinator->temporarilyUnlocked().isEmpty());
+    EXPECT_FALSE(coordinator->isAutoLockPending());
+
+    // The re-lock timer fires while the owner is asked about a second entry.
+    const ClipboardItem second = addLocked(QStringLiteral("second"));
+    request(entry);
+    owner.answer(Outcome::verified);
+    request(second);
+    scheduler.advance(LockCoordinator::autoLockInterval);
+    owner.answer(Outcome::verified);
+    EXPECT_TRUE(isLocked(entry));
+    EXPECT_TRUE(isLocked(second));
+
+    // A check that starts after the re-lock unlocks as ever.
+    request(second);
+    owner.answer(Outcome::verified);
+    EXPECT_FALSE(isLocked(second));
+}
+
 TEST_F(LockCoordinatorTest, ACoordinatorGoneWhileTheOwnerAnswersDoesNothing)
 {
     const ClipboardItem entry = addLocked(QStringLiteral("secret"));

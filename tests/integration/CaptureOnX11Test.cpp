@@ -212,7 +212,7 @@ TEST_F(CaptureOnX11, PasteDeliversTheEntryToTheTargetWindow)
     item.id = QUuid::createUuid();
     item.kind = Kind::text;
     item._text = QStringLiteral("pasted by the routine");
-    pasteItem(item, application, environment);
+    pasteItem(item, platform::Pasteboard::Offer::plain, application, environment);
 
     QByteArray received;
     EXPECT_TRUE(processEventsUntil([&] {

@@ -76,7 +76,7 @@ protected:
 TEST_F(PasteTest, TextKindsWriteOnlyTheString)
 {
     for (Kind kind : {Kind::text, Kind::link, Kind::code}) {
-        copyToPasteboard(textEntry("content", kind), pasteboard, scheduler);
+        copyToPasteboard(textEntry("content", kind), platform::Pasteboard::Offer::plain, pasteboard, scheduler);
         EXPECT_EQ(pasteboard.content().types, QStringList {PasteboardType::string});
         EXPECT_EQ(pasteboard.content().string, "content");
         EXPECT_EQ(watcher->suppressedUntil(), scheduler.now().addMSecs(600));
@@ -87,7 +87,7 @@ TEST_F(PasteTest, ImageIsWrittenAsAnImage)
 {
     ClipboardItem item = entry(Kind::image);
     item._imageData = test::encodedImage({6, 2});
-    copyToPasteboard(item, pasteboard, scheduler);
+    copyToPasteboard(item, platform::Pasteboard::Offer::plain, pasteboard, scheduler);
     ASSERT_TRUE(pasteboard.content().imageData);
     EXPECT_EQ(QImage::fromData(*pasteboard.content().imageData).size(), QSize(6, 2));
     EXPECT_FALSE(pasteboard.content().string);
@@ -98,7 +98,7 @@ TEST_F(PasteTest, FileIsWrittenAsItsURL)
     ClipboardItem item = entry(Kind::file);
     item._text = QStringLiteral("a.txt");
     item._fileURL = QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"));
-    copyToPasteboard(item, pasteboard, scheduler);
+    copyToPasteboard(item, platform::Pasteboard::Offer::plain, pasteboard, scheduler);
     EXPECT_EQ(pasteboard.content().fileURLs, QList<QUrl> {*item._fileURL});
 }
 
@@ -115,7 +115,7 @@ TEST_F(PasteTest, NothingToWriteLeavesPasteboardAndWindowAlone)
         sealedTextThatCannotBeOpened(Kind::code)};
     const QDateTime window = watcher->suppressedUntil();
     for (const ClipboardItem &item : cases) {
-        EXPECT_FALSE(copyToPasteboard(item, pasteboard, scheduler));
+        EXPECT_FALSE(copyToPasteboard(item, platform::Pasteboard::Offer::plain, pasteboard, scheduler));
         EXPECT_EQ(pasteboard.content().string, "previous");
         EXPECT_EQ(pasteboard.writes, 0);
         EXPECT_EQ(watcher->suppressedUntil(), window);
@@ -129,7 +129,7 @@ TEST_F(PasteTest, FailedWriteSendsNoKeystrokeAndAnnouncesTheFailure)
     const auto token = center.addObserver(Notifications::autoPasteFailed, [&](const QVariantMap &) { ++failures; });
     for (const auto &target : {std::optional(platform::RunningApplication {"org.example.Editor", 7, 70}),
              std::optional<platform::RunningApplication>()}) {
-        pasteItem(sealedTextThatCannotBeOpened(Kind::text), target, environment);
+        pasteItem(sealedTextThatCannotBeOpened(Kind::text), platform::Pasteboard::Offer::secret, target, environment);
         scheduler.advance(2);
     }
     center.removeObserver(token);
@@ -145,7 +145,8 @@ TEST_F(PasteTest, WithoutTrustTheEntryStaysAndFailureIsAnnounced)
     int failures = 0;
     auto &center = NotificationCenter::defaultCenter();
     const auto token = center.addObserver(Notifications::autoPasteFailed, [&](const QVariantMap &) { ++failures; });
-    pasteItem(textEntry("entry"), platform::RunningApplication {"org.example.Editor", 7, 70}, environment);
+    pasteItem(textEntry("entry"), platform::Pasteboard::Offer::plain,
+        platform::RunningApplication {"org.example.Editor", 7, 70}, environment);
     scheduler.advance(2);
     center.removeObserver(token);
     EXPECT_EQ(failures, 1);
@@ -180,7 +181,8 @@ TEST_P(PasteKeystrokeTiming, KeystrokeFollowsTheTarget)
     if (c.frontmostAfterMs >= 0)
         scheduler.runAfter(c.frontmostAfterMs / 1000.0, [&] { workspace.frontmost = target; });
 
-    pasteItem(textEntry("entry"), c.hasTarget ? std::optional(target) : std::nullopt, environment);
+    pasteItem(textEntry("entry"), platform::Pasteboard::Offer::plain,
+        c.hasTarget ? std::optional(target) : std::nullopt, environment);
     scheduler.advance(2);
 
     ASSERT_EQ(keyboard.keystrokes.size(), 1);

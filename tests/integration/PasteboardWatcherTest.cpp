@@ -239,7 +239,7 @@ TEST_F(WatcherTest, OwnWriteSuppressesChangesForSixTenths)
     own.id = QUuid::createUuid();
     own.kind = Kind::text;
     own._text = QStringLiteral("own");
-    copyToPasteboard(own, pasteboard, scheduler);
+    copyToPasteboard(own, platform::Pasteboard::Offer::plain, pasteboard, scheduler);
     EXPECT_EQ(watcher->suppressedUntil(), scheduler.now().addMSecs(600));
 
     scheduler.advance(0.3);
@@ -512,12 +512,32 @@ TEST_F(WatcherTest, OwnerThatNeverAnswersHoldsUpNothing)
     EXPECT_FALSE(pasteboard.deliverPendingRead()); // the newer read abandoned the hung one
 }
 
+TEST_F(WatcherTest, AnOwnSecretWriteIsNotRecordedEvenWhenSeenAfterTheWindow)
+{
+    const ClipboardItem plain = ClipboardItem::makeText(QStringLiteral("plain"));
+    const ClipboardItem secret = ClipboardItem::makeText(QStringLiteral("hunter2"));
+    for (const ClipboardItem &own : {plain, secret}) {
+        copyToPasteboard(own,
+            own.id == secret.id ? platform::Pasteboard::Offer::secret : platform::Pasteboard::Offer::plain, pasteboard,
+            scheduler);
+        scheduler.advance(0.3);
+        watcher->check(); // inside the window: consumed
+        EXPECT_TRUE(store.items().isEmpty());
+    }
+    // The announcement of a change can come late: past the window the marker keeps a secret out.
+    copyToPasteboard(secret, platform::Pasteboard::Offer::secret, pasteboard, scheduler);
+    scheduler.advance(0.7);
+    watcher->check();
+    EXPECT_TRUE(store.items().isEmpty());
+}
+
 TEST_F(WatcherTest, ContentArrivingAfterTheChangeWasReplacedIsNotCaptured)
 {
     pasteboard.setAnswerDelay(std::chrono::seconds(1));
     copy(text("stale"));
     ASSERT_TRUE(pasteboard.hasPendingRead());
-    copyToPasteboard(ClipboardItem::makeText(QStringLiteral("own write"), Kind::text), pasteboard, scheduler);
+    copyToPasteboard(ClipboardItem::makeText(QStringLiteral("own write"), Kind::text),
+        platform::Pasteboard::Offer::plain, pasteboard, scheduler);
     watcher->check(); // the own write is consumed inside its suppression window
     ASSERT_TRUE(pasteboard.deliverPendingRead());
     EXPECT_TRUE(store.items().isEmpty());

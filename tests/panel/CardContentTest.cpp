@@ -84,7 +84,7 @@ TEST(CardContentTest, PreviewsAndContentByKind)
         ClipboardItem item;
         bool decodes = false;
         Preview::Kind preview = Preview::Kind::tile;
-        QString symbol;
+        const char *symbol = nullptr;
         Tone tone = Tone::secondary;
         Content::Kind content = Content::Kind::none;
         QString text;
@@ -98,11 +98,11 @@ TEST(CardContentTest, PreviewsAndContentByKind)
             Tone::secondary, Content::Kind::code, "hello"},
         {"locked link", lockedLink, false, Preview::Kind::tile, "lock.fill", Tone::tertiary, Content::Kind::locked,
             localized(QStringLiteral("locked.title"))},
-        {"image that decodes", withImage, true, Preview::Kind::image, "", Tone::secondary, Content::Kind::imageLabel,
-            "8 \u00d7 8 px"},
+        {"image that decodes", withImage, true, Preview::Kind::image, "photo", Tone::secondary,
+            Content::Kind::imageLabel, "8 \u00d7 8 px"},
         {"image that does not", withImage, false, Preview::Kind::tile, "photo", Tone::secondary,
             Content::Kind::imageLabel, localized(QStringLiteral("category.image"))},
-        {"file", file, false, Preview::Kind::fileIcon, "", Tone::secondary, Content::Kind::fileName,
+        {"file", file, false, Preview::Kind::fileIcon, "doc", Tone::secondary, Content::Kind::fileName,
             "Report final.pdf"},
         {"file without location", fileWithoutUrl, false, Preview::Kind::tile, "doc", Tone::secondary,
             Content::Kind::fileName, localized(QStringLiteral("category.file"))},
@@ -113,7 +113,7 @@ TEST(CardContentTest, PreviewsAndContentByKind)
         SCOPED_TRACE(c.name);
         const Preview preview = card::previewFor(c.item, c.decodes);
         EXPECT_EQ(preview.kind, c.preview);
-        EXPECT_EQ(preview.symbol, c.symbol);
+        EXPECT_STREQ(preview.symbol.name(), c.symbol);
         EXPECT_EQ(preview.tone, c.tone);
         const Content content = card::contentFor(c.item, false, c.decodes, QSize(8, 8));
         EXPECT_EQ(content.kind, c.content);
@@ -236,9 +236,9 @@ TEST(CardContentTest, ButtonsFollowLockAndPinAndTheTextThatCanBeTransformed)
         const card::ActionRow row = card::actionRowFor(c.item);
         EXPECT_EQ(row.transformMenu, c.transformMenu);
         EXPECT_EQ(row.shareDisabled, c.shareDisabled);
-        EXPECT_EQ(row.lockSymbol, QLatin1String(c.lock));
+        EXPECT_STREQ(row.lockSymbol.name(), c.lock);
         EXPECT_EQ(row.lockTooltipKey, QLatin1String(c.lockTip));
-        EXPECT_EQ(row.pinSymbol, QLatin1String(c.pin));
+        EXPECT_STREQ(row.pinSymbol.name(), c.pin);
         EXPECT_EQ(row.pinTooltipKey, QLatin1String(c.pinTip));
     }
 }

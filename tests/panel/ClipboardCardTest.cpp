@@ -2,6 +2,7 @@
 
 #include "app/LanguageManager.h"
 #include "app/Theme.h"
+#include "app/ThemeManager.h"
 #include "panel/ActionButton.h"
 #include "panel/CopyActionButton.h"
 #include "panel/FileIconBox.h"
@@ -9,13 +10,16 @@
 #include "panel/ThumbnailLoader.h"
 #include "platform/fake/FakeFileIcons.h"
 #include "platform/fake/FakeSharePicker.h"
+#include "platform/linux/ThemeFileIcons.h"
 #include "support/EventLoop.h"
 #include "support/Images.h"
 #include "support/ManualScheduler.h"
 
 #include <QLayout>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <QFontMetrics>
@@ -123,9 +127,9 @@ TEST_F(CardTest, ButtonsArePresentByTheEntrysStateWithTheirSymbolsAndTooltips)
     EXPECT_EQ(row[1]->toolTip(), localized(QStringLiteral("action.share")));
     const auto *lock = qobject_cast<ActionButton *>(row[2]);
     ASSERT_TRUE(lock);
-    EXPECT_EQ(lock->symbol(), QStringLiteral("lock.fill"));
+    EXPECT_STREQ(lock->symbol().name(), "lock.fill");
     EXPECT_EQ(lock->toolTip(), localized(QStringLiteral("action.unlock")));
-    EXPECT_EQ(card->preview().symbol, QStringLiteral("lock.fill"));
+    EXPECT_STREQ(card->preview().symbol.name(), "lock.fill");
     EXPECT_EQ(card->content().kind, card::Content::Kind::locked);
 
     // Unlocked and pinned, the same row gains the menu and changes its symbols in place.
@@ -138,11 +142,11 @@ TEST_F(CardTest, ButtonsArePresentByTheEntrysStateWithTheirSymbolsAndTooltips)
     EXPECT_TRUE(qobject_cast<TransformMenuButton *>(row[1]));
     EXPECT_EQ(row[1]->toolTip(), localized(QStringLiteral("transform.menu")));
     EXPECT_FALSE(card->shareLooksDisabled());
-    EXPECT_EQ(static_cast<ActionButton *>(row[3])->symbol(), QStringLiteral("lock.open"));
+    EXPECT_STREQ(static_cast<ActionButton *>(row[3])->symbol().name(), "lock.open");
     EXPECT_EQ(row[3]->toolTip(), localized(QStringLiteral("action.lock")));
-    EXPECT_EQ(static_cast<ActionButton *>(row[4])->symbol(), QStringLiteral("pin.fill"));
+    EXPECT_STREQ(static_cast<ActionButton *>(row[4])->symbol().name(), "pin.fill");
     EXPECT_EQ(row[4]->toolTip(), localized(QStringLiteral("action.unpin")));
-    EXPECT_EQ(static_cast<ActionButton *>(row[5])->symbol(), QStringLiteral("trash"));
+    EXPECT_STREQ(static_cast<ActionButton *>(row[5])->symbol().name(), "trash");
     EXPECT_EQ(row[5]->toolTip(), localized(QStringLiteral("delete")));
 }
 
@@ -222,7 +226,7 @@ TEST_F(CardTest, ImagesShowTheirThumbnailWhenMadeAndTheKindsSymbolWhenTheyDoNotD
 {
     const ClipboardItem image = ClipboardItem::makeImage(test::encodedImage({1200, 600}));
     auto card = makeCard(image);
-    EXPECT_EQ(card->preview().symbol, QStringLiteral("photo")) << "the symbol stands in while the thumbnail is made";
+    EXPECT_STREQ(card->preview().symbol.name(), "photo") << "the symbol stands in while the thumbnail is made";
     ASSERT_TRUE(test::processEventsUntil([&] { return card->preview().kind == card::Preview::Kind::image; }));
     EXPECT_EQ(card->content().text, QStringLiteral("1200 \u00d7 600 px"));
     const auto thumbnail = thumbnails.thumbnail(image.idString());
@@ -240,7 +244,7 @@ TEST_F(CardTest, ImagesShowTheirThumbnailWhenMadeAndTheKindsSymbolWhenTheyDoNotD
     test::drainMainQueue();
     for (const bool expanded : {false, true}) {
         brokenCard->setExpanded(expanded);
-        EXPECT_EQ(brokenCard->preview().symbol, QStringLiteral("photo"));
+        EXPECT_STREQ(brokenCard->preview().symbol.name(), "photo");
         EXPECT_EQ(brokenCard->content().text, localized(QStringLiteral("category.image")));
     }
 }
@@ -260,6 +264,55 @@ TEST_F(CardTest, FileEntriesShowTheDesktopsIconAndTheNameEvenWhenTheFileIsGone)
 
     card->setItem(card->item());
     EXPECT_EQ(fileIcons.requests.size(), 2) << "each rebuild asks the desktop again";
+}
+
+// Pixels of the box that stand out from its tile: far enough from the tile's grey to be seen.
+int visiblePixels(FileIconBox &box)
+{
+    const QImage picture = box.grab().toImage();
+    const double tile = Theme::cardFillColor().lightnessF();
+    int visible = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            visible += std::abs(picture.pixelColor(x, y).lightnessF() - tile) > 0.2 ? 1 : 0;
+    return visible;
+}
+
+TEST_F(CardTest, EveryFileRowShowsAVisibleIconOnTheTileOfEitherTheme)
+{
+    QPixmap paper(32, 32); // white paper with a faint edge, as icon themes draw a plain file
+    paper.fill(Qt::transparent);
+    {
+        QPainter painter(&paper);
+        painter.setPen(QColor::fromRgbF(0.9F, 0.9F, 0.9F));
+        painter.setBrush(QColor::fromRgbF(0.98F, 0.98F, 0.98F));
+        painter.drawRect(6, 2, 20, 27);
+    }
+    QPixmap blank(32, 32); // a theme entry whose image draws nothing
+    blank.fill(Qt::transparent);
+    QTemporaryDir dir;
+    platform::FakeFileIcons fakes;
+    fakes.icons.insert(dir.filePath(QStringLiteral("pale.txt")), QIcon(paper));
+    fakes.icons.insert(dir.filePath(QStringLiteral("blank.xyz")), QIcon(blank));
+    platform::ThemeFileIcons themeIcons;
+    const struct {
+        const char *name;
+        platform::FileIcons *icons;
+    } cases[] = {
+        {"pale.txt", &fakes}, {"blank.xyz", &fakes}, {"none.bin", &fakes}, {"notes.txt", &themeIcons},
+        {"report.pdf", &themeIcons}, {"photo.png", &themeIcons}, {"archive.zip", &themeIcons},
+        {"no-extension", &themeIcons}, {"", &themeIcons}, // the folder itself
+    };
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        ThemeManager::shared().setCurrentTheme(mode);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (mode == ThemeMode::dark ? " (dark)" : " (light)"));
+            FileIconBox box(QUrl::fromLocalFile(dir.filePath(QString::fromUtf8(c.name))), c.icons);
+            box.resize(44, 44);
+            EXPECT_GT(visiblePixels(box), 40);
+        }
+    }
+    ThemeManager::shared().setCurrentTheme(ThemeMode::light);
 }
 
 TEST_F(CardTest, RowGrowsWhenExpandedAndKeepsItsMinimumHeight)
@@ -349,7 +402,7 @@ TEST(ActionButtonLookTest, SymbolsAndFillsFollowHoverDestructionAndTheDisabledLo
 {
     const auto opaque = [](QColor color) { return color.rgb(); };
     {
-        ActionButton remove(QStringLiteral("trash"), QStringLiteral("Delete"), true, {});
+        ActionButton remove("trash", QStringLiteral("Delete"), true, {});
         Drawn idle = drawnColours(remove);
         EXPECT_EQ(idle.fill.alpha(), 0);
         EXPECT_EQ(nearestToken(idle.symbol), QStringLiteral("secondary"));
@@ -359,7 +412,7 @@ TEST(ActionButtonLookTest, SymbolsAndFillsFollowHoverDestructionAndTheDisabledLo
         EXPECT_EQ(nearestToken(hovered.symbol), QStringLiteral("danger"));
     }
     {
-        ActionButton pin(QStringLiteral("pin"), QStringLiteral("Pin"), false, {});
+        ActionButton pin("pin", QStringLiteral("Pin"), false, {});
         hover(pin);
         EXPECT_EQ(nearestToken(drawnColours(pin).symbol), QStringLiteral("primary"));
     }

@@ -103,6 +103,26 @@ INSTANTIATE_TEST_SUITE_P(FourOutcomes, GateOutcomeTest,
     ::testing::Values(GateCase {Status::success, nullptr, 0}, GateCase {Status::cancelled, "auth.cancelled", 1.5},
         GateCase {Status::unavailable, "auth.unavailable", 2.5}, GateCase {Status::failed, "auth.failed", 2.0}));
 
+TEST_F(ClipboardListActionsTest, ALockedEntryIsCopiedAsASecretAndAnOpenOneAsPlainText)
+{
+    const ClipboardItem locked = test::lockedText(QStringLiteral("pin 1234"));
+    const ClipboardItem plain = ClipboardItem::makeText(QStringLiteral("plain"));
+    fixture.setHistory({locked, plain});
+    const auto copiedAsSecret = [&](const ClipboardItem &item) {
+        actions.copyItem(item);
+        return pasteboard.content().types.contains(platform::PasteboardType::concealed)
+            && pasteboard.content().types.contains(platform::PasteboardType::passwordManagerHint);
+    };
+    EXPECT_TRUE(copiedAsSecret(locked));
+    EXPECT_FALSE(copiedAsSecret(plain));
+    // Unlocked for the copy, it is a locked entry still.
+    fixture.store->unlockForNow(locked);
+    const ClipboardItem open = fixture.store->items().at(0);
+    ASSERT_FALSE(open.locked);
+    EXPECT_TRUE(copiedAsSecret(open));
+    EXPECT_EQ(pasteboard.content().string, "pin 1234");
+}
+
 TEST_F(ClipboardListActionsTest, PasteHandsTheEntryOnAndSaysSoOnTheHiddenList)
 {
     const ClipboardItem item = ClipboardItem::makeText(QStringLiteral("hello"));

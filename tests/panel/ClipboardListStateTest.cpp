@@ -55,6 +55,20 @@ TEST_P(FilteredItemsTest, KeepsTheStoreOrderOfMatchingEntriesOfTheKind)
     EXPECT_EQ(namesOf(filteredItems(everyKind(), c.category, c.query)), c.expected);
 }
 
+TEST(SearchTest, OpensNoLockedEntry)
+{
+    test::KeychainScope keyring;
+    QList<ClipboardItem> items = {test::lockedText(QStringLiteral("hunter2")),
+        ClipboardItem::makeFile(QUrl::fromLocalFile(QStringLiteral("/tmp/passwords.kdbx")))};
+    items[1].locked = true;
+    items[1].encryptContents();
+    const int readsBefore = keyring.keychain.backing.copyCalls;
+    for (const QString &query : {QStringLiteral("h"), QStringLiteral("hunter2"), QStringLiteral("passwords")})
+        EXPECT_TRUE(filteredItems(items, Kind::all, query).isEmpty()) << query.toStdString();
+    EXPECT_EQ(keyring.keychain.backing.copyCalls, readsBefore);
+    EXPECT_EQ(filteredItems(items, Kind::all, {}).size(), 2);
+}
+
 const QString tenThousand(10000, QLatin1Char('e'));
 
 INSTANTIATE_TEST_SUITE_P(SearchRules, FilteredItemsTest,
@@ -69,23 +83,23 @@ INSTANTIATE_TEST_SUITE_P(SearchRules, FilteredItemsTest,
         FilterCase {"accentedQuery", Kind::all, QStringLiteral("CAF\u00c9"), {"Caf\u00e9 au lait"}},
         FilterCase {"fileByItsName", Kind::all, QStringLiteral("report-final"), {"Report-Final.pdf"}},
         FilterCase {"fileNotByItsFolder", Kind::file, QStringLiteral("reports/"), {}},
-        FilterCase {"lockedByItsContent", Kind::all, QStringLiteral("ingredient"), {"the secret ingredient"}},
+        FilterCase {"lockedNotByItsContent", Kind::all, QStringLiteral("ingredient"), {}},
+        FilterCase {"lockedNotEvenByALetter", Kind::text, QStringLiteral("e"), {"Hello World"}},
         FilterCase {"linkLikeAnyText", Kind::link, QStringLiteral("example.org"), {"https://example.org/Page"}},
         FilterCase {"kindAndSearchTogether", Kind::code, QStringLiteral("e"), {"let x = 1;"}},
         FilterCase {"spacesAreSearchedAsTyped", Kind::all, QStringLiteral("  "), {}},
-        FilterCase {"oneSpace", Kind::all, QStringLiteral(" "),
-            {"Hello World", "let x = 1;", "the secret ingredient", "Caf\u00e9 au lait"}},
+        FilterCase {"oneSpace", Kind::all, QStringLiteral(" "), {"Hello World", "let x = 1;", "Caf\u00e9 au lait"}},
         FilterCase {"hugeQuery", Kind::all, tenThousand, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(EmptyStateTest, DependsOnlyOnWhetherASearchIsTyped)
 {
     const EmptyState history = emptyStateFor({});
-    EXPECT_EQ(history.symbol, "clipboard");
+    EXPECT_STREQ(history.symbol.name(), "clipboard");
     EXPECT_EQ(history.titleKey, "empty.noItems");
     EXPECT_EQ(history.subtitleKey, "empty.getStarted");
     const EmptyState search = emptyStateFor(QStringLiteral(" "));
-    EXPECT_EQ(search.symbol, "magnifyingglass");
+    EXPECT_STREQ(search.symbol.name(), "magnifyingglass");
     EXPECT_EQ(search.titleKey, "empty.noResults");
     EXPECT_EQ(search.subtitleKey, "empty.tryDifferent");
 }

@@ -17,6 +17,8 @@
 #include "support/ManualScheduler.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -63,6 +65,17 @@ TEST_F(ClipboardListViewTest, TheEmptyStatesFollowTheSearchTextAndGiveWayToRows)
 {
     EXPECT_TRUE(view->emptyState()->isVisible());
     EXPECT_EQ(view->emptyTitle(), localized(QStringLiteral("empty.noItems")));
+    const auto inkOfSymbol = [this] {
+        int ink = 0;
+        for (const QLabel *label : view->emptyState()->findChildren<QLabel *>()) {
+            const QImage image = label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    ink += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+        }
+        return ink;
+    };
+    EXPECT_GT(inkOfSymbol(), 100) << "the empty history shows no symbol";
 
     fixture.store->add(ClipboardItem::makeText(QStringLiteral("first copy")));
     EXPECT_FALSE(view->emptyState()->isVisible());
@@ -73,6 +86,7 @@ TEST_F(ClipboardListViewTest, TheEmptyStatesFollowTheSearchTextAndGiveWayToRows)
     EXPECT_EQ(view->state().query(), "zzz");
     EXPECT_TRUE(view->emptyState()->isVisible());
     EXPECT_EQ(view->emptyTitle(), localized(QStringLiteral("empty.noResults")));
+    EXPECT_GT(inkOfSymbol(), 100) << "the empty search shows no symbol";
 }
 
 TEST_F(ClipboardListViewTest, KeysMoveTheSelectionAndReturnPastesTheSelectedEntry)
@@ -140,6 +154,8 @@ TEST_F(ClipboardListViewTest, NotificationsBecomeToastsOnlyWhileTheListExists)
 
     NotificationCenter::defaultCenter().post(Notifications::autoPasteFailed);
     EXPECT_EQ(view->toasts().toast(), localized(QStringLiteral("permission.accessibility.title")));
+    NotificationCenter::defaultCenter().post(Notifications::historySaveFailed, {{"reason", "No space left on device"}});
+    EXPECT_EQ(view->toasts().toast(), localized(QStringLiteral("error.save.failed")));
 
     view.reset();
     NotificationCenter::defaultCenter().post(Notifications::historyCleaned); // no list, no one to tell
@@ -242,6 +258,66 @@ TEST_F(ClipboardListViewTest, TheCopyToastMovesInToRestSixtyPointsBelowTheTopAnd
     EXPECT_FALSE(view->toasts().toast());
     clock.advanceBy(ToastPresenter::animationMs);
     EXPECT_FALSE(toast->isVisible());
+}
+
+TEST_F(ClipboardListViewTest, RowAgesFollowTheClockAtEveryOpeningAndEachMinuteOnView)
+{
+    ClipboardItem older = ClipboardItem::makeText(QStringLiteral("older"));
+    older.date = scheduler.now().addSecs(-30);
+    ClipboardItem newer = ClipboardItem::makeText(QStringLiteral("newer"));
+    newer.date = scheduler.now();
+    fixture.setHistory({newer, older});
+    const auto ages = [this] {
+        QStringList texts;
+        for (int row = 0; row < view->rows()->rowCount(); ++row)
+            texts.append(static_cast<ClipboardCard *>(view->rows()->rowWidget(row))->ageText());
+        return texts;
+    };
+    const QString justNow = localized(QStringLiteral("timestamp.justNow"));
+    const auto minutesAgo = [](int minutes) { return LanguageManager::minutesAgo(minutes); };
+    ASSERT_EQ(ages(), QStringList({justNow, justNow}));
+
+    scheduler.advance(ClipboardListView::ageRefreshSeconds);
+    EXPECT_EQ(ages(), QStringList({minutesAgo(1), minutesAgo(1)}));
+    scheduler.advance(ClipboardListView::ageRefreshSeconds);
+    EXPECT_EQ(ages(), QStringList({minutesAgo(2), minutesAgo(2)}));
+
+    // Hidden, the list does no work; opened again, it shows the ages of the moment at once.
+    view->hide();
+    scheduler.advance(5 * 60 + 20);
+    EXPECT_EQ(ages(), QStringList({minutesAgo(2), minutesAgo(2)}));
+    view->show();
+    EXPECT_EQ(ages(), QStringList({minutesAgo(7), minutesAgo(7)}));
+}
+
+TEST_F(ClipboardListViewTest, EveryToastShowsItsWholeTextAtRestInEveryLanguageDownToTheNarrowestPanel)
+{
+    test::ManualAnimationClock clock;
+    const ToastSpec toasts[]
+        = {Toasts::copied, Toasts::pasted, Toasts::itemRemoved, Toasts::itemLocked, Toasts::itemUnlocked,
+            Toasts::transformApplied, Toasts::transformFailed, Toasts::authCancelled, Toasts::authUnavailable,
+            Toasts::authFailed, Toasts::historyCleared, Toasts::autoPasteFailed, Toasts::encryptionFailed};
+    const QFontMetricsF metrics(Theme::captionFont());
+    for (const AppLanguage language : {AppLanguage::en, AppLanguage::ptBR, AppLanguage::es}) {
+        LanguageManager::shared().setCurrentLanguage(language);
+        for (const int width : {420, 320}) {
+            view->resize(width, 560);
+            for (const ToastSpec &spec : toasts) {
+                SCOPED_TRACE(
+                    QStringLiteral("%1 at %2: %3").arg(rawValue(language)).arg(width).arg(spec.key).toStdString());
+                view->toasts().show(spec);
+                clock.advanceBy(ToastPresenter::animationMs);
+                const ToastView *toast = view->toastView();
+                ASSERT_EQ(toast->presence(), 1);
+                const QRect room = toast->textRect();
+                const QRectF needed = metrics.boundingRect(QRectF(room), ToastView::textFlags, toast->text());
+                EXPECT_TRUE(QRectF(room).contains(needed)) << "the text needs more room than it is drawn in";
+                EXPECT_GE(toast->x(), 0);
+                EXPECT_LE(toast->geometry().right(), view->width() - 1);
+            }
+        }
+    }
+    LanguageManager::shared().setCurrentLanguage(AppLanguage::system);
 }
 
 TEST_F(ClipboardListViewTest, TheScrollBarIsAThumbInTheThemesGreyOverThePanelBackground)

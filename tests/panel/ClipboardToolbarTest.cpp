@@ -35,7 +35,7 @@ TEST(ClipboardToolbarTest, ChipsComeInScreenOrderWithTheirSymbolsAndLocalisedLab
         EXPECT_EQ(ClipboardToolbar::chips.at(position).kind, kind) << position;
         const FilterChip *chip = toolbar.chip(kind);
         ASSERT_TRUE(chip);
-        EXPECT_EQ(chip->icon(), symbol);
+        EXPECT_EQ(QLatin1String(chip->icon().name()), symbol);
         EXPECT_EQ(chip->label(), localized(key));
         EXPECT_GT(chip->x(), previousX) << "chip " << position << " out of order on screen";
         previousX = chip->x();

@@ -61,14 +61,14 @@ TEST_F(RootContainerViewTest, TheHeaderSwitchesBetweenTheListAndTheSettingsScree
     root.show();
     EXPECT_EQ(root.currentView(), ViewState::clipboard);
     EXPECT_EQ(root.header()->title(), localized(QStringLiteral("header.clipboard")));
-    EXPECT_EQ(root.header()->button()->symbol(), "gearshape");
+    EXPECT_STREQ(root.header()->button()->symbol().name(), "gearshape");
     EXPECT_EQ(root.header()->button()->toolTip(), localized(QStringLiteral("accessibility.settings")));
     ASSERT_TRUE(root.list());
 
     QTest::mouseClick(root.header()->button(), Qt::LeftButton);
     EXPECT_EQ(root.currentView(), ViewState::settings);
     EXPECT_EQ(root.header()->title(), localized(QStringLiteral("settings.title")));
-    EXPECT_EQ(root.header()->button()->symbol(), "xmark");
+    EXPECT_STREQ(root.header()->button()->symbol().name(), "xmark");
     EXPECT_EQ(root.header()->button()->toolTip(), localized(QStringLiteral("action.close")));
     EXPECT_FALSE(root.list()); // no list, so no toasts while the settings are on view
 
@@ -93,7 +93,7 @@ TEST_F(RootContainerViewTest, AThemeOrLanguageChangeRebuildsTheContentButKeepsTh
     ThemeManager::shared().setCurrentTheme(ThemeMode::dark);
     EXPECT_EQ(root.identity(), "dark-es");
     EXPECT_EQ(root.currentView(), ViewState::settings);
-    EXPECT_EQ(root.header()->button()->symbol(), "xmark");
+    EXPECT_STREQ(root.header()->button()->symbol().name(), "xmark");
 }
 
 TEST_F(RootContainerViewTest, TheListsCallbacksReachTheStoreAndTheHost)

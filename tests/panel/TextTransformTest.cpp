@@ -138,7 +138,7 @@ TEST(TextTransformTest, CasesComeInMenuOrderWithTheirNamesSymbolsAndTitles)
     for (std::size_t i = 0; i < allTextTransforms.size(); ++i) {
         const TextTransform transform = allTextTransforms.at(i);
         EXPECT_EQ(rawValue(transform), QLatin1String(table[i].raw));
-        EXPECT_EQ(icon(transform), QLatin1String(table[i].symbol));
+        EXPECT_STREQ(icon(transform).name(), table[i].symbol);
         EXPECT_EQ(title(transform), QString::fromUtf8(table[i].title));
         EXPECT_EQ(textTransformFromRaw(rawValue(transform)), transform);
     }

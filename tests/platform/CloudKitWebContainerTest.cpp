@@ -9,8 +9,10 @@
 #include "history/HistoryTestSupport.h"
 #include "history/Store.h"
 #include "support/EventLoop.h"
+#include "support/Images.h"
 #include "support/IsolatedSettings.h"
 #include "support/LocalHttpServer.h"
+#include "support/LogCapture.h"
 #include "support/ManualScheduler.h"
 
 #include <QJsonArray>
@@ -54,6 +56,18 @@ QJsonObject textRecordObject(const QString &name, const QString &text)
             QJsonObject {{QStringLiteral("kind"), field("STRING", QStringLiteral("text"))},
                 {QStringLiteral("createdAt"), field("TIMESTAMP", 1772600767890.0)},
                 {QStringLiteral("text"), field("STRING", text)}}}};
+}
+
+// A record of an image whose file is at the address.
+QJsonObject imageRecordObject(const QString &name, const QString &address)
+{
+    QJsonObject record = textRecordObject(name, QStringLiteral("img"));
+    QJsonObject fields = record.value(QStringLiteral("fields")).toObject();
+    fields.insert(QStringLiteral("kind"), field("STRING", QStringLiteral("image")));
+    fields.insert(QStringLiteral("imageData"),
+        field("ASSETID", QJsonObject {{QStringLiteral("downloadURL"), address}, {QStringLiteral("size"), 100}}));
+    record.insert(QStringLiteral("fields"), fields);
+    return record;
 }
 
 QJsonObject deletedRecordObject(const QString &name)
@@ -112,8 +126,24 @@ protected:
                 return Answer {404, {}};
             Answer answer = queue.front();
             queue.pop_front();
+            silentAnswers += answer.silent ? 1 : 0;
             return answer;
         });
+    }
+
+    // Runs the event loop until the condition holds; each request the server leaves unanswered
+    // reaches its deadline on the scheduler's clock once it has arrived.
+    bool waitFor(const std::function<bool()> &condition)
+    {
+        return test::processEventsUntil(
+            [&] {
+                if (silentAnswers > m_silentAnswersTimedOut) {
+                    ++m_silentAnswersTimedOut;
+                    scheduler.advance(limits.timeoutMs / 1000.0);
+                }
+                return condition();
+            },
+            20000);
     }
 
     CloudKitWebConfiguration configuration() const
@@ -133,7 +163,7 @@ protected:
     CloudKitWebContainer &web()
     {
         if (!m_container)
-            m_container = std::make_unique<CloudKitWebContainer>(configuration(), keychain, session);
+            m_container = std::make_unique<CloudKitWebContainer>(configuration(), keychain, session, scheduler);
         return *m_container;
     }
 
@@ -153,7 +183,7 @@ protected:
                 if (error)
                     fetched.error = *error;
             });
-        EXPECT_TRUE(test::processEventsUntil([&] { return fetched.done; }, 20000));
+        EXPECT_TRUE(waitFor([&] { return fetched.done; }));
         return fetched;
     }
     std::optional<CloudError> save(bool zone)
@@ -194,10 +224,13 @@ protected:
     std::map<QString, std::deque<Answer>> answers;
     FakeKeychain keychain;
     QNetworkAccessManager session;
+    test::ManualScheduler scheduler;
     Limits limits;
+    int silentAnswers = 0;
 
 private:
     std::unique_ptr<CloudKitWebContainer> m_container;
+    int m_silentAnswersTimedOut = 0;
 };
 
 } // namespace
@@ -386,19 +419,6 @@ TEST_F(CloudKitWebContainerTest, BadAnswersFailTheWholeFetchWithoutATokenOrRecor
 {
     const QJsonObject good = textRecordObject(QStringLiteral("A"), QStringLiteral("one"));
     const QByteArray firstPage = json(changesPage({good}, QStringLiteral("token-1"), true));
-    QJsonObject wrongType = good;
-    wrongType.insert(QStringLiteral("fields"),
-        QJsonObject {
-            {QStringLiteral("kind"), field("STRING", 7)}, {QStringLiteral("createdAt"), field("TIMESTAMP", 1.0)}});
-    QJsonObject assetRecord = good;
-    assetRecord.insert(QStringLiteral("fields"),
-        QJsonObject {{QStringLiteral("imageData"),
-            field("ASSETID",
-                QJsonObject {{QStringLiteral("downloadURL"), server.url(QStringLiteral("/assets/big")).toString()}})}});
-    QJsonObject plainAsset = good;
-    plainAsset.insert(QStringLiteral("fields"),
-        QJsonObject {{QStringLiteral("imageData"),
-            field("ASSETID", QJsonObject {{QStringLiteral("downloadURL"), QStringLiteral("http://example.com/a")}})}});
 
     QTcpServer closedPort;
     closedPort.listen(QHostAddress::LocalHost);
@@ -419,14 +439,12 @@ TEST_F(CloudKitWebContainerTest, BadAnswersFailTheWholeFetchWithoutATokenOrRecor
     struct Case {
         const char *name;
         std::deque<Answer> changes;
-        std::deque<Answer> assets = {};
         std::function<void(Limits &)> setUp = {};
     };
     const QList<Case> cases {
         {"not JSON", {{200, "{\"records\": [ "}}},
         {"not an object", {{200, "[]"}}},
         {"records not a list", {{200, json({{QStringLiteral("records"), QStringLiteral("x")}})}}},
-        {"a field that does not hold its type", {{200, json(changesPage({wrongType}, QStringLiteral("t")))}}},
         {"a record that is not an object", {{200, json(changesPage({42}, QStringLiteral("t")))}}},
         {"a sync token that is a number",
             {{200, json({{QStringLiteral("records"), QJsonArray {}}, {QStringLiteral("syncToken"), 5}})}}},
@@ -434,25 +452,21 @@ TEST_F(CloudKitWebContainerTest, BadAnswersFailTheWholeFetchWithoutATokenOrRecor
         {"a later page fails: nothing of the first applies", {{200, firstPage}, serverError(500, "INTERNAL_ERROR")}},
         {"an expired sync token", {serverError(400, "BAD_REQUEST")}},
         {"the zone is gone", {serverError(404, "ZONE_NOT_FOUND")}},
-        {"an oversized answer", {{200, json(changesPage({good}, QString(4096, QLatin1Char('t'))))}}, {},
+        {"an oversized answer", {{200, json(changesPage({good}, QString(4096, QLatin1Char('t'))))}},
             [](Limits &t) { t.maxResponseBytes = 2048; }},
-        {"an asset download that fails", {{200, json(changesPage({assetRecord}, QStringLiteral("t")))}}, {{404, {}}}},
-        {"an asset that is too large", {{200, json(changesPage({assetRecord}, QStringLiteral("t")))}},
-            {{200, QByteArray(4096, 'x')}}, [](Limits &t) { t.maxAssetBytes = 1024; }},
-        {"an asset address that is not HTTPS", {{200, json(changesPage({plainAsset}, QStringLiteral("t")))}}},
-        {"a server that never answers", {{200, {}, true}}, {}, [](Limits &t) { t.timeoutMs = 300; }},
-        {"TLS to a server that speaks none", {}, {},
+        {"an answer cut short", {{200, json(changesPage({good}, QStringLiteral("t"))), false, {}, true}}},
+        {"a server that never answers", {{200, {}, true}}},
+        {"TLS to a server that speaks none", {},
             [plainPort](Limits &t) {
                 t.endpointScheme = QStringLiteral("https");
                 t.endpointPort = plainPort;
             }},
-        {"nobody listening", {}, {}, [refusingPort](Limits &t) { t.endpointPort = refusingPort; }},
+        {"nobody listening", {}, [refusingPort](Limits &t) { t.endpointPort = refusingPort; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         answers.clear();
         answers[QStringLiteral("records/changes")] = c.changes;
-        answers[QStringLiteral("/assets/big")] = c.assets;
         limits = {};
         if (c.setUp)
             c.setUp(limits);
@@ -474,7 +488,6 @@ TEST_F(CloudKitWebContainerTest, SyncOverTheWebServiceFillsTheHistoryAndFollowsD
     test::KeychainScope keyring;
     QTemporaryDir dir;
     Store store(dir.filePath(QStringLiteral("history.json")));
-    test::ManualScheduler scheduler;
     const QString first = QStringLiteral("0A1B2C3D-0000-4000-8000-000000000001");
     const QString second = QStringLiteral("0A1B2C3D-0000-4000-8000-000000000002");
     answers[QStringLiteral("users/caller")]
@@ -528,4 +541,193 @@ TEST_F(CloudKitWebContainerTest, AContainerThatGoesWhileARequestIsUnderWayHearsN
     resetContainer();
     test::drainMainQueue();
     EXPECT_FALSE(answered);
+}
+
+TEST_F(CloudKitWebContainerTest, ARecordWithAFieldNotOfItsTypeIsLeftOutAndTheRestArrives)
+{
+    QJsonObject wrongType = textRecordObject(QStringLiteral("B"), QStringLiteral("two"));
+    QJsonObject fields = wrongType.value(QStringLiteral("fields")).toObject();
+    fields.insert(QStringLiteral("text"), field("STRING", 42));
+    // Its file is never asked for.
+    fields.insert(QStringLiteral("imageData"),
+        field("ASSETID",
+            QJsonObject {{QStringLiteral("downloadURL"), server.url(QStringLiteral("/assets/b")).toString()}}));
+    wrongType.insert(QStringLiteral("fields"), fields);
+    QJsonObject untyped = textRecordObject(QStringLiteral("C"), QStringLiteral("three"));
+    untyped.insert(QStringLiteral("fields"), QJsonObject {{QStringLiteral("kind"), QStringLiteral("text")}});
+    answers[QStringLiteral("records/changes")] = {{200,
+        json(changesPage({textRecordObject(QStringLiteral("A"), QStringLiteral("one")), wrongType, untyped,
+                             textRecordObject(QStringLiteral("D"), QStringLiteral("four"))},
+            QStringLiteral("token-1")))}};
+
+    test::LogCapture log(KORVALT_APP_ID ".CloudSync");
+    const Fetched fetched = fetch(ServerChangeToken {QStringLiteral("token-0")});
+    ASSERT_TRUE(fetched.result) << qPrintable(fetched.error.value_or(CloudError {}).localizedDescription);
+    QStringList names;
+    for (const CloudRecord &record : fetched.result->changedRecords)
+        names.append(record.recordName);
+    EXPECT_EQ(names, (QStringList {"A", "D"}));
+    EXPECT_EQ(fetched.result->token, ServerChangeToken {QStringLiteral("token-1")});
+    EXPECT_EQ(server.requests().size(), 1U);
+    const QList<test::LogCapture::Line> lines = log.lines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(
+        lines[0].message.contains(QStringLiteral("Record B")) && lines[0].message.contains(QStringLiteral("STRING")))
+        << qPrintable(lines[0].message);
+    EXPECT_TRUE(lines[1].message.contains(QStringLiteral("Record C"))) << qPrintable(lines[1].message);
+}
+
+TEST_F(CloudKitWebContainerTest, AFileThatCannotBeHadForGoodLeavesItsRecordWithoutItAndTheRestArrives)
+{
+    const QByteArray png = test::encodedImage(QSize(4, 4));
+    struct Case {
+        const char *name;
+        QString address; // of the image record's file
+        std::deque<Answer> downloads;
+        std::optional<QByteArray> bytes; // none: the record arrives without them, with a log line
+        std::function<void(Limits &)> setUp = {};
+    };
+    const QString loopLocation = server.url(QStringLiteral("/assets/loop")).toString();
+    const QList<Case> cases {
+        {"not found", server.url(QStringLiteral("/assets/a")).toString(), {{404, {}}}, std::nullopt},
+        {"refused", server.url(QStringLiteral("/assets/a")).toString(), {{403, "denied"}}, std::nullopt},
+        {"over the size limit", server.url(QStringLiteral("/assets/a")).toString(), {{200, QByteArray(4096, 'x')}},
+            std::nullopt, [](Limits &t) { t.maxAssetBytes = 1024; }},
+        {"an address that is not HTTPS", QStringLiteral("http://example.invalid/a"), {}, std::nullopt},
+        {"a redirect to plain HTTP", server.url(QStringLiteral("/assets/a")).toString(),
+            {{302, {}, false, "http://example.invalid/a"}}, std::nullopt},
+        {"redirects without end", loopLocation,
+            std::deque<Answer>(CloudKitWebService::redirectLimit + 1, Answer {302, {}, false, loopLocation.toLatin1()}),
+            std::nullopt},
+        {"a redirect to a loopback address is followed", server.url(QStringLiteral("/assets/a")).toString(),
+            {{301, {}, false, "/assets/moved"}}, png},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.clear();
+        answers[QStringLiteral("records/changes")] = {{200,
+            json(changesPage({imageRecordObject(QStringLiteral("A"), c.address),
+                                 textRecordObject(QStringLiteral("B"), QStringLiteral("two"))},
+                QStringLiteral("token-1")))}};
+        const bool loops = c.address == loopLocation;
+        answers[loops ? QStringLiteral("/assets/loop") : QStringLiteral("/assets/a")] = c.downloads;
+        answers[QStringLiteral("/assets/moved")] = {{200, png}};
+        limits = {};
+        if (c.setUp)
+            c.setUp(limits);
+        resetContainer();
+        const std::size_t requestsBefore = server.requests().size();
+
+        test::LogCapture log(KORVALT_APP_ID ".CloudSync");
+        const Fetched fetched = fetch(ServerChangeToken {QStringLiteral("token-0")});
+        ASSERT_TRUE(fetched.result) << qPrintable(fetched.error.value_or(CloudError {}).localizedDescription);
+        ASSERT_EQ(fetched.result->changedRecords.size(), 2);
+        const CloudRecord &image = fetched.result->changedRecords[0];
+        EXPECT_EQ(image.recordName, QStringLiteral("A"));
+        EXPECT_EQ(std::get<CloudAsset>(image.fields.value(QStringLiteral("imageData"))).bytes, c.bytes);
+        EXPECT_EQ(fetched.result->changedRecords[1].recordName, QStringLiteral("B"));
+        EXPECT_EQ(fetched.result->token, ServerChangeToken {QStringLiteral("token-1")});
+        EXPECT_EQ(log.lines().size(), c.bytes ? 0 : 1);
+        if (!log.lines().isEmpty()) {
+            EXPECT_TRUE(log.lines()[0].message.contains(QStringLiteral("Record A is added without its file")))
+                << qPrintable(log.lines()[0].message);
+        }
+        if (loops) {
+            EXPECT_EQ(server.requests().size() - requestsBefore, std::size_t(CloudKitWebService::redirectLimit + 2))
+                << "the changes, the file and its redirects";
+        }
+    }
+}
+
+// The history and the saved token after the start of sync and each timed fetch, with the image
+// record's file answered by the given downloads in turn.
+class CloudKitWebSyncTest : public CloudKitWebContainerTest {
+protected:
+    void startSync(std::deque<Answer> downloads, int fetches)
+    {
+        answers[QStringLiteral("users/caller")] = {{200, "{}"}};
+        answers[QStringLiteral("zones/modify")] = {serverError(409, "EXISTS")};
+        answers[QStringLiteral("subscriptions/modify")] = {serverError(409, "EXISTS")};
+        const QByteArray page
+            = json(changesPage({imageRecordObject(image, server.url(QStringLiteral("/assets/a")).toString()),
+                                   textRecordObject(text, QStringLiteral("two"))},
+                QStringLiteral("token-1")));
+        answers[QStringLiteral("records/changes")] = std::deque<Answer>(std::size_t(fetches), Answer {200, page});
+        answers[QStringLiteral("/assets/a")] = std::move(downloads);
+        CloudSyncCoordinator::saveChangeToken({QStringLiteral("token-0")});
+        QSettings().setValue(CloudSyncCoordinator::syncEnabledKey, true);
+        coordinator = std::make_unique<CloudSyncCoordinator>(store,
+            CloudSyncCoordinator::Environment {
+                .container = &web(), .environmentNames = {}, .scheduler = scheduler, .localize = {}});
+        scheduler.advance(0);
+        settle();
+    }
+    // Waits for the fetch under way to end, then answers whether it failed.
+    bool settle()
+    {
+        const auto ended = [&] {
+            const auto kind = coordinator->syncState().kind();
+            return coordinator->isTimerRunning()
+                && (kind == CloudSyncCoordinator::SyncState::Case::idle
+                    || kind == CloudSyncCoordinator::SyncState::Case::error);
+        };
+        EXPECT_TRUE(waitFor(ended));
+        return coordinator->syncState().kind() == CloudSyncCoordinator::SyncState::Case::error;
+    }
+    bool nextFetchFails()
+    {
+        scheduler.advance(CloudSyncCoordinator::defaultSyncInterval);
+        return settle();
+    }
+    QString savedToken() const
+    {
+        return CloudSyncCoordinator::loadChangeToken().value_or(ServerChangeToken {}).syncToken;
+    }
+    QStringList historyTexts()
+    {
+        QStringList texts;
+        for (const ClipboardItem &item : store.items())
+            texts.append(item.text().value_or(QString()));
+        return texts;
+    }
+
+    test::IsolatedSettings settings;
+    test::KeychainScope keyring;
+    QTemporaryDir dir;
+    Store store {dir.filePath(QStringLiteral("history.json"))};
+    std::unique_ptr<CloudSyncCoordinator> coordinator;
+    const QString image = QStringLiteral("0A1B2C3D-0000-4000-8000-000000000001");
+    const QString text = QStringLiteral("0A1B2C3D-0000-4000-8000-000000000002");
+    const QByteArray png = test::encodedImage(QSize(4, 4));
+};
+
+TEST_F(CloudKitWebSyncTest, AFileThatTimesOutKeepsTheTokenAndArrivesWithTheNextFetch)
+{
+    limits.timeoutMs = 1000;
+    startSync({{200, {}, true}, {200, png}}, 2);
+    EXPECT_EQ(savedToken(), QStringLiteral("token-0"));
+    EXPECT_TRUE(store.items().isEmpty()) << "nothing of the failed fetch is merged";
+
+    EXPECT_FALSE(nextFetchFails());
+    EXPECT_EQ(savedToken(), QStringLiteral("token-1"));
+    ASSERT_EQ(store.items().size(), 2);
+    EXPECT_EQ(store.itemWithID(QUuid::fromString(image))->_imageData, png);
+}
+
+TEST_F(CloudKitWebSyncTest, AFileThatKeepsFailingForAPassingReasonIsGivenUpAfterThreeFetchesInARow)
+{
+    const Answer dropped {200, png, false, {}, true};
+    startSync({{503, {}}, dropped, {500, {}}, {502, {}}}, 4);
+    EXPECT_EQ(savedToken(), QStringLiteral("token-0"));
+    EXPECT_TRUE(nextFetchFails());
+    EXPECT_TRUE(nextFetchFails());
+    EXPECT_EQ(savedToken(), QStringLiteral("token-0"));
+    EXPECT_TRUE(store.items().isEmpty());
+
+    test::LogCapture log(KORVALT_APP_ID ".CloudSync");
+    EXPECT_FALSE(nextFetchFails());
+    EXPECT_EQ(savedToken(), QStringLiteral("token-1"));
+    EXPECT_EQ(historyTexts(), (QStringList {"two", "img"}));
+    EXPECT_FALSE(store.itemWithID(QUuid::fromString(image))->_imageData);
+    EXPECT_EQ(log.lines().size(), 1);
 }

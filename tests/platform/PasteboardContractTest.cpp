@@ -6,6 +6,8 @@
 #include "support/Images.h"
 #include "support/LogCapture.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -79,7 +81,7 @@ PasteboardContent readOwn(Pasteboard &pasteboard)
 
 TEST_P(PasteboardContract, StringReadsBackAsTheStringType)
 {
-    writeAndSettle([&] { pasteboard->setString(QStringLiteral("grüße\nline two")); });
+    writeAndSettle([&] { pasteboard->setString(QStringLiteral("grüße\nline two"), Pasteboard::Offer::plain); });
     const PasteboardContent content = readOwn(*pasteboard);
     EXPECT_TRUE(content.types.contains(PasteboardType::string));
     EXPECT_EQ(content.string, QStringLiteral("grüße\nline two"));
@@ -91,7 +93,7 @@ TEST_P(PasteboardContract, ImageReadsBackDecodable)
 {
     QImage image(7, 5, QImage::Format_ARGB32);
     image.fill(Qt::red);
-    writeAndSettle([&] { pasteboard->writeImage(image); });
+    writeAndSettle([&] { pasteboard->writeImage(image, Pasteboard::Offer::plain); });
     const auto bytes = readOwn(*pasteboard).imageData;
     ASSERT_TRUE(bytes);
     const QImage decoded = QImage::fromData(*bytes);
@@ -102,7 +104,7 @@ TEST_P(PasteboardContract, ImageReadsBackDecodable)
 TEST_P(PasteboardContract, FileURLReadsBackAsAFile)
 {
     const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/report 1.pdf"));
-    writeAndSettle([&] { pasteboard->writeFileURL(file); });
+    writeAndSettle([&] { pasteboard->writeFileURL(file, Pasteboard::Offer::plain); });
     const PasteboardContent content = readOwn(*pasteboard);
     EXPECT_TRUE(content.types.contains(PasteboardType::fileURL));
     EXPECT_EQ(content.fileURLs, QList<QUrl> {file});
@@ -110,7 +112,7 @@ TEST_P(PasteboardContract, FileURLReadsBackAsAFile)
 
 TEST_P(PasteboardContract, ClearLeavesNothing)
 {
-    writeAndSettle([&] { pasteboard->setString(QStringLiteral("soon gone")); });
+    writeAndSettle([&] { pasteboard->setString(QStringLiteral("soon gone"), Pasteboard::Offer::plain); });
     writeAndSettle([&] { pasteboard->clearContents(); });
     const std::optional<PasteboardContent> content = readFully(*pasteboard);
     ASSERT_TRUE(content);
@@ -118,10 +120,66 @@ TEST_P(PasteboardContract, ClearLeavesNothing)
     EXPECT_TRUE(content->fileURLs.isEmpty());
 }
 
+// Each of the three writes, of one small content.
+const std::function<void(Pasteboard &, Pasteboard::Offer)> everyWrite[] = {
+    [](Pasteboard &pasteboard, Pasteboard::Offer offer) { pasteboard.setString(QStringLiteral("hunter2"), offer); },
+    [](Pasteboard &pasteboard, Pasteboard::Offer offer) {
+        pasteboard.writeImage(QImage(3, 2, QImage::Format_RGB32), offer);
+    },
+    [](Pasteboard &pasteboard, Pasteboard::Offer offer) {
+        pasteboard.writeFileURL(QUrl::fromLocalFile(QStringLiteral("/tmp/passwords.kdbx")), offer);
+    },
+};
+
+TEST_P(PasteboardContract, OnlyASecretCarriesThePasswordManagersHintAndTheConcealedType)
+{
+    for (const auto &write : everyWrite) {
+        for (const Pasteboard::Offer offer : {Pasteboard::Offer::secret, Pasteboard::Offer::plain}) {
+            writeAndSettle([&] { write(*pasteboard, offer); });
+            const PasteboardContent content = readOwn(*pasteboard);
+            const bool secret = offer == Pasteboard::Offer::secret;
+            EXPECT_EQ(content.types.contains(PasteboardType::passwordManagerHint), secret)
+                << content.types.join(' ').toStdString();
+            EXPECT_EQ(content.types.contains(PasteboardType::concealed), secret);
+            EXPECT_TRUE(content.string || content.imageData) << "the content itself is offered as ever";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, PasteboardContract,
     ::testing::Values(Backend {"fake", [] { return std::make_unique<FakePasteboard>(); }},
         Backend {"x11", [] { return std::make_unique<x11::QtPasteboard>(); }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// What another program reads of this program's write: the types offered, or the bytes of one.
+QByteArray readByAnotherProgram(const QString &type)
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", type});
+    // This process owns the selection and answers xclip from its own event loop.
+    processEventsUntil([&] { return xclip.state() == QProcess::NotRunning; }, 10000);
+    return xclip.readAllStandardOutput();
+}
+
+TEST(QtPasteboardToOthers, ASecretIsOfferedWithThePasswordManagersHintAndTheConcealedType)
+{
+    x11::QtPasteboard pasteboard;
+    for (const auto &write : everyWrite) {
+        for (const Pasteboard::Offer offer : {Pasteboard::Offer::secret, Pasteboard::Offer::plain}) {
+            const qint64 before = pasteboard.changeCount();
+            write(pasteboard, offer);
+            ASSERT_TRUE(processEventsUntil([&] { return pasteboard.changeCount() > before; }));
+            const QList<QByteArray> targets = readByAnotherProgram(QStringLiteral("TARGETS")).split('\n');
+            const bool secret = offer == Pasteboard::Offer::secret;
+            EXPECT_EQ(targets.contains(PasteboardType::passwordManagerHint.toUtf8()), secret)
+                << targets.join(' ').constData();
+            EXPECT_EQ(targets.contains(PasteboardType::concealed.toUtf8()), secret);
+            if (secret) {
+                EXPECT_EQ(readByAnotherProgram(PasteboardType::passwordManagerHint), "secret");
+            }
+        }
+    }
+}
 
 // What other processes put on the X clipboard.
 class QtPasteboardFromOthers : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "settings/ExclusionRulesEditor.h"
 
+#include "app/LanguageManager.h"
 #include "integration/ExclusionSettings.h"
 #include "support/IsolatedSettings.h"
 
@@ -69,6 +70,36 @@ TEST_P(AddAction, BlankInputAddsNothingAndStaysInTheField)
     EXPECT_TRUE(showsEmptyText());
     EXPECT_EQ(editor.input()->text(), QStringLiteral("  \t "));
     EXPECT_FALSE(QSettings().contains(ExclusionSettings::settingsKey));
+}
+
+TEST_P(AddAction, RefusedInputSaysWhyAndStaysInTheFieldUntilEdited)
+{
+    const struct {
+        QString text;
+        QString reason;
+    } refused[] = {
+        {QString(ExclusionSettings::maximumIdentifierLength + 1, QLatin1Char('a')),
+            localizedFormat(QStringLiteral("privacy.excludedApps.tooLong"), {255})},
+        {QStringLiteral("org.example\tApp"), localized(QStringLiteral("privacy.excludedApps.controlCharacters"))},
+        {QStringLiteral("org.example") + QChar(0x200B) + QStringLiteral("App"),
+            localized(QStringLiteral("privacy.excludedApps.controlCharacters"))},
+    };
+    for (const auto &input : refused) {
+        add(input.text, GetParam());
+        EXPECT_EQ(editor.input()->text(), input.text);
+        EXPECT_FALSE(editor.refusal()->isHidden());
+        EXPECT_EQ(editor.refusal()->text(), input.reason);
+        EXPECT_TRUE(showsEmptyText());
+    }
+    EXPECT_NE(editor.refusal()->text(), QStringLiteral("privacy.excludedApps.tooLong")) << "the text is in the table";
+
+    // Mending the text takes the reason away; the mended one is added.
+    QTest::keyClick(editor.input(), Qt::Key_Backspace);
+    EXPECT_TRUE(editor.refusal()->isHidden());
+    add(QStringLiteral("org.example.App"), GetParam());
+    EXPECT_TRUE(editor.refusal()->isHidden());
+    EXPECT_EQ(editor.rows(), QStringList {QStringLiteral("org.example.App")});
+    EXPECT_FALSE(QSettings().value(ExclusionSettings::settingsKey).toStringList().contains(refused[0].text));
 }
 
 INSTANTIATE_TEST_SUITE_P(ReturnAndButton, AddAction, ::testing::Bool(),

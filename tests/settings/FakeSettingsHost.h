@@ -60,6 +60,7 @@ public:
     {
         calls.append(QStringLiteral("setPanelHotKeySuspended %1").arg(suspended));
     }
+    bool canHoldBackKeys() const override { return holdsBackKeys; }
     const platform::KeyEventDecoder *keyEventDecoder() const override { return decoder; }
     bool isAccessibilityTrusted(bool prompt) override
     {
@@ -81,6 +82,7 @@ public:
     QSet<QString> refused;
     bool trusted = true;
     bool keyboardSettings = true;
+    bool holdsBackKeys = true;
     const platform::KeyEventDecoder *decoder = nullptr;
     QStringList calls;
 

@@ -10,11 +10,14 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace korvalt;
 
@@ -151,6 +154,30 @@ TEST_F(OnboardingTest, InputMonitoringOffersTheDesktopKeyboardSettingsOnlyWhereT
     std::unique_ptr<OnboardingWindowController> bare = OnboardingWindowController::make(host, [] {});
     bare->view()->setStep(1);
     EXPECT_EQ(bare->view()->findChild<PermissionRow *>(QStringLiteral("inputMonitoringRow"))->grantButton(), nullptr);
+}
+
+TEST_F(OnboardingTest, WhereKeysCannotBeHeldBackNeitherInputMonitoringNorTheCutTipIsShown)
+{
+    const auto shows = [](const QWidget &view, const char *key) {
+        const QList<QLabel *> labels = view.findChildren<QLabel *>();
+        return std::any_of(labels.cbegin(), labels.cend(),
+            [key](const QLabel *label) { return label->text() == localized(QString::fromLatin1(key)); });
+    };
+    view().setStep(1);
+    EXPECT_NE(row("inputMonitoringRow"), nullptr);
+    view().setStep(2);
+    EXPECT_TRUE(shows(view(), "onboarding.shortcut.finderHint"));
+
+    host.holdsBackKeys = false;
+    std::unique_ptr<OnboardingWindowController> x11 = OnboardingWindowController::make(host, [] {});
+    x11->view()->setStep(1);
+    EXPECT_EQ(x11->view()->findChild<PermissionRow *>(QStringLiteral("inputMonitoringRow")), nullptr);
+    EXPECT_NE(x11->view()->findChild<PermissionRow *>(QStringLiteral("accessibilityRow")), nullptr);
+    EXPECT_FALSE(shows(*x11->view(), "permission.inputMonitoring.settingsHint"));
+    EXPECT_TRUE(shows(*x11->view(), "onboarding.permissions.subtitle.one"));
+    x11->view()->setStep(2);
+    EXPECT_FALSE(shows(*x11->view(), "onboarding.shortcut.finderHint"));
+    EXPECT_NE(x11->view()->findChild<ShortcutBadge *>(), nullptr);
 }
 
 TEST_F(OnboardingTest, TheBadgeShowsThePanelShortcutInForce)

@@ -131,6 +131,26 @@ TEST_F(SettingsContentViewTest, TheCutRowComesAndGoesWithTheCutSwitch)
     EXPECT_FALSE(cutRecorder->isVisibleTo(&screen()));
 }
 
+TEST_F(SettingsContentViewTest, APanelReopenedOnTheScreenStagesTheLiveValuesAgain)
+{
+    SettingsContentView &shown = screen();
+    shown.hide(); // the panel hides while on the settings screen
+    host.liveGlobalCut = false; // turned off after a tap failure
+    host.liveAutoClean.lastRunAt = host.clock.now(); // a clean ran meanwhile
+    shown.show();
+    EXPECT_FALSE(model.globalCutEnabled());
+    EXPECT_FALSE(find<FlatCheckbox>("globalCut")->isOn());
+    EXPECT_EQ(model.autoCleanSettings(), host.liveAutoClean);
+
+    // While hidden nothing is applied; shown again, a change is.
+    shown.hide();
+    model.setGlobalCutEnabled(true);
+    EXPECT_FALSE(host.liveGlobalCut);
+    shown.show();
+    find<FlatCheckbox>("globalCut")->click();
+    EXPECT_TRUE(host.liveGlobalCut);
+}
+
 TEST_F(SettingsContentViewTest, ModeSwitchesChangeOnlyTheirOwnMode)
 {
     host.liveAutoClean.modes = {Mode::weekly};
@@ -145,6 +165,31 @@ TEST_F(SettingsContentViewTest, ModeSwitchesChangeOnlyTheirOwnMode)
     find<FlatCheckbox>("confirm")->click();
     EXPECT_TRUE(host.liveAutoClean.confirm);
     EXPECT_EQ(passes(), 3);
+}
+
+TEST_F(SettingsContentViewTest, WhereKeysCannotBeHeldBackNeitherTheCutShortcutNorItsPermissionIsOffered)
+{
+    host.holdsBackKeys = false;
+    host.liveGlobalCut = true;
+    QStringList titles;
+    for (const SettingsSection *section : screen().findChildren<SettingsSection *>())
+        titles.append(section->title());
+    EXPECT_FALSE(titles.contains(localized(QStringLiteral("settings.shortcut.cut"))));
+    EXPECT_EQ(titles.size(), 8);
+    EXPECT_EQ(find("globalCut"), nullptr);
+    EXPECT_EQ(find<ShortcutRecorderView>("cutShortcutRecorder"), nullptr);
+    EXPECT_EQ(find("openKeyboardSettings"), nullptr);
+    for (const QLabel *label : screen().findChildren<QLabel *>()) {
+        EXPECT_NE(label->text(), localized(QStringLiteral("permission.inputMonitoring.settingsHint")));
+        EXPECT_NE(label->text(), localized(QStringLiteral("settings.globalCut.permission")));
+    }
+    EXPECT_NE(find<QWidget>("accessibilityRow"), nullptr) << "the Accessibility row stays";
+
+    // The cut values stay as they are, also through a pass.
+    record({19, platform::EventFlags::command | platform::EventFlags::shift});
+    EXPECT_EQ(passes(), 1);
+    EXPECT_TRUE(host.liveGlobalCut);
+    EXPECT_EQ(host.liveCutShortcut, (Shortcut {7, CarbonModifier::command}));
 }
 
 TEST_F(SettingsContentViewTest, TheAccessibilityRowFollowsTheTrustTest)

@@ -34,7 +34,7 @@ TEST(FlatCheckbox, AClickAnywhereOnTheRowAsksForTheOppositeValue)
 TEST(FlatCapsuleButton, TheSymbolTakesRoomOnlyWhenGiven)
 {
     const FlatCapsuleButton plain(QStringLiteral("Add"));
-    const FlatCapsuleButton withSymbol(QStringLiteral("Add"), QStringLiteral("plus"));
+    const FlatCapsuleButton withSymbol(QStringLiteral("Add"), Symbol("plus"));
     EXPECT_EQ(plain.icon(), std::nullopt);
     EXPECT_EQ(withSymbol.sizeHint().width() - plain.sizeHint().width(), 10 + 4);
 }

@@ -22,6 +22,9 @@ namespace {
 // person to look at; it checks only that they were drawn.
 class SettingsScreenshots : public ::testing::Test {
 protected:
+    // As on X11, where no key can be held back: no cut shortcut is offered.
+    SettingsScreenshots() { host.holdsBackKeys = false; }
+
     static QString folder()
     {
         QString path = QStringLiteral(KORVALT_SCREENSHOT_DIR);

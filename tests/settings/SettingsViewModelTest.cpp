@@ -147,6 +147,35 @@ TEST_F(SettingsViewModelTest, ADueCleanStampedDuringThePassIsCopiedBackWithoutAn
     EXPECT_EQ(AutoCleanSettings::load(), host.liveAutoClean) << "saved";
 }
 
+TEST_F(SettingsViewModelTest, RunDatesStampedWhileTheScreenIsShownAreFollowedAndNeverSavedBackOld)
+{
+    const QDateTime yesterday = host.clock.now().addDays(-1);
+    host.liveAutoClean = {{Mode::daily}, false, yesterday, yesterday, std::nullopt};
+    SettingsViewModel &m = shown();
+    // The hourly check ran the due clean while the screen stayed open.
+    host.liveAutoClean.lastRunAt = host.liveAutoClean.lastDailyRunAt = host.clock.now();
+    const AutoCleanSettings stamped = host.liveAutoClean;
+    m.hostAutoCleanSettingsChanged();
+    EXPECT_EQ(m.autoCleanSettings(), stamped);
+    EXPECT_EQ(passes(), 0);
+
+    // Even unfollowed, a staged copy with the old dates never reaches the host, where it would make
+    // the daily clean due again at once.
+    m.setAutoCleanSettings({{Mode::daily}, false, yesterday, yesterday, std::nullopt});
+    host.store.add(ClipboardItem::makeText(QStringLiteral("copied after the clean")));
+    host.calls.clear();
+    AutoCleanSettings confirmed = m.autoCleanSettings();
+    confirmed.confirm = true;
+    m.setAutoCleanSettings(confirmed);
+    EXPECT_EQ(passes(), 1);
+    EXPECT_EQ(host.liveAutoClean.lastDailyRunAt, stamped.lastDailyRunAt);
+    EXPECT_EQ(host.store.items().size(), 1) << "no second clean on the same day";
+    EXPECT_TRUE(host.liveAutoClean.confirm);
+    EXPECT_EQ(m.autoCleanSettings(), host.liveAutoClean);
+    isolated.reopenAsNextLaunch();
+    EXPECT_EQ(AutoCleanSettings::load().lastDailyRunAt, stamped.lastDailyRunAt);
+}
+
 TEST_F(SettingsViewModelTest, AppearingAgainShowsValuesChangedWhileHidden)
 {
     shown();

@@ -26,6 +26,8 @@ public:
         int status = 200;
         QByteArray body;
         bool silent = false; // never answers and keeps the connection open
+        QByteArray location = {}; // a "Location" header, for a redirect
+        bool cutShort = false; // announces twice the body's length, sends the body and closes
     };
 
     LocalHttpServer()
@@ -71,8 +73,11 @@ private:
             m_requests.push_back(std::move(request));
             if (answer.silent)
                 return;
-            socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " Answer\r\nContent-Length: "
-                + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body);
+            const QByteArray location
+                = answer.location.isEmpty() ? QByteArray() : "Location: " + answer.location + "\r\n";
+            socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " Answer\r\n" + location
+                + "Content-Length: " + QByteArray::number(answer.body.size() * (answer.cutShort ? 2 : 1))
+                + "\r\nConnection: close\r\n\r\n" + answer.body);
             socket->disconnectFromHost();
         });
     }

@@ -2,6 +2,9 @@
 
 #include "sync/CloudSyncTestSupport.h"
 
+#include "support/Images.h"
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 using namespace korvalt;
@@ -111,5 +114,35 @@ TEST(CloudRecordMapping, OptionalFieldsOfTheWrongTypeReadAsNone)
         const std::optional<ClipboardItem> item = fromCloudRecord(c.record);
         ASSERT_TRUE(item) << c.name;
         EXPECT_TRUE(c.expected(*item)) << c.name;
+    }
+}
+
+TEST(CloudRecordMapping, AnImageFileThatIsNoRasterImageIsLeftOutWithOneLogLine)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool kept;
+    };
+    const QList<Case> cases {
+        {"a PNG image", test::encodedImage(QSize(3, 2)), true},
+        {"a JPEG image", test::encodedImage(QSize(3, 2), Qt::red, "JPEG"), true},
+        {"text", QByteArrayLiteral("not an image at all"), false},
+        {"a vector image, which may name other files",
+            QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\">"
+                              "<image href=\"file:///etc/hostname\" width=\"4\" height=\"4\"/></svg>"),
+            false},
+        {"an empty file", QByteArray(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CloudRecord record = with(QStringLiteral("imageData"), CloudAsset {c.bytes});
+        record.fields.insert(QStringLiteral("kind"), QStringLiteral("image"));
+        test::LogCapture log(KORVALT_APP_ID ".CloudSync");
+        const std::optional<ClipboardItem> item = fromCloudRecord(record);
+        ASSERT_TRUE(item) << "the entry is added all the same";
+        EXPECT_EQ(item->_imageData.has_value(), c.kept);
+        EXPECT_EQ(item->_imageData.value_or(QByteArray()), c.kept ? c.bytes : QByteArray());
+        EXPECT_EQ(log.lines().size(), c.kept ? 0 : 1);
     }
 }

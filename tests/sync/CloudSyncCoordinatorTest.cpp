@@ -5,6 +5,7 @@
 
 #include "history/HistoryTestSupport.h"
 #include "support/IsolatedSettings.h"
+#include "support/LogCapture.h"
 #include "support/ManualScheduler.h"
 #include "sync/CloudSyncTestSupport.h"
 
@@ -119,15 +120,18 @@ TEST_F(CloudSyncTest, CloudOffForTheProcessKeepsItDisabledAndOnlyStoresTheSwitch
     }
 }
 
-TEST_F(CloudSyncTest, CreationWritesTheSwitchBackAndStartsOnlyWhenItIsOn)
+TEST_F(CloudSyncTest, CreationLeavesTheStoredSwitchAsItIsAndStartsOnlyWhenItIsOn)
 {
-    for (const QVariant &stored : {QVariant(), QVariant(false), QVariant(QStringLiteral("garbage"))}) {
+    // "maybe" is no switch: off, with one line naming the key, and kept until the user sets it.
+    for (const QVariant &stored : {QVariant(), QVariant(false), QVariant(QStringLiteral("maybe"))}) {
         test::storeOrRemove(CloudSyncCoordinator::syncEnabledKey, stored);
+        const test::LogCapture log(KORVALT_APP_ID ".Defaults");
         auto coordinator = makeCoordinator(&container);
         settle();
         EXPECT_FALSE(coordinator->syncEnabled());
-        EXPECT_EQ(storedValue(CloudSyncCoordinator::syncEnabledKey), QVariant(false));
+        EXPECT_EQ(storedValue(CloudSyncCoordinator::syncEnabledKey), stored);
         EXPECT_EQ(coordinator->syncState(), State::disabled());
+        EXPECT_EQ(log.lines().size(), stored.typeId() == QMetaType::QString ? 1 : 0);
     }
     EXPECT_EQ(container.accountRequests, 0);
 

@@ -9,8 +9,10 @@ void FakePasteboard::putContent(Content content)
     replace(std::move(content));
 }
 
-void FakePasteboard::replace(Content content)
+void FakePasteboard::replace(Content content, Offer offer)
 {
+    if (offer == Offer::secret)
+        content.types << PasteboardType::passwordManagerHint << PasteboardType::concealed;
     m_content = std::move(content);
     ++m_changeCount;
     if (announces && m_changed)
@@ -45,26 +47,27 @@ void FakePasteboard::clearContents()
     replace({});
 }
 
-void FakePasteboard::setString(const QString &text)
+void FakePasteboard::setString(const QString &text, Offer offer)
 {
     ++writes;
-    replace({.types = {PasteboardType::string}, .string = text});
+    replace({.types = {PasteboardType::string}, .string = text}, offer);
 }
 
-void FakePasteboard::writeImage(const QImage &image)
+void FakePasteboard::writeImage(const QImage &image, Offer offer)
 {
     ++writes;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    replace({.types = {PasteboardType::png}, .imageData = png});
+    replace({.types = {PasteboardType::png}, .imageData = png}, offer);
 }
 
-void FakePasteboard::writeFileURL(const QUrl &url)
+void FakePasteboard::writeFileURL(const QUrl &url, Offer offer)
 {
     ++writes;
-    replace({.types = {PasteboardType::fileURL, PasteboardType::string}, .fileURLs = {url}, .string = url.toString()});
+    replace({.types = {PasteboardType::fileURL, PasteboardType::string}, .fileURLs = {url}, .string = url.toString()},
+        offer);
 }
 
 } // namespace korvalt::platform

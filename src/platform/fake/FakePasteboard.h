@@ -26,9 +26,9 @@ public:
     std::optional<Content> readContent(std::chrono::milliseconds wait, LateContent late) override;
 
     void clearContents() override;
-    void setString(const QString &text) override;
-    void writeImage(const QImage &image) override;
-    void writeFileURL(const QUrl &url) override;
+    void setString(const QString &text, Offer offer) override;
+    void writeImage(const QImage &image, Offer offer) override;
+    void writeFileURL(const QUrl &url, Offer offer) override;
 
     const Content &content() const { return m_content; }
     bool announces = true;
@@ -43,7 +43,7 @@ private:
         LateContent late;
     };
 
-    void replace(Content content);
+    void replace(Content content, Offer offer = Offer::plain);
 
     Content m_content;
     qint64 m_changeCount = 0;

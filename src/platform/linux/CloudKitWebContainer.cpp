@@ -1,17 +1,20 @@
 #include "platform/linux/CloudKitWebContainer.h"
 
 #include <QJsonArray>
+#include <QLoggingCategory>
 
 #include <cmath>
 
 namespace korvalt::platform {
 namespace {
 
+Q_LOGGING_CATEGORY(lcCloudWeb, KORVALT_APP_ID ".CloudSync")
+
 using Authentication = CloudKitWebService::Authentication;
 
 // A field value as the service writes it: {"value": ..., "type": ...}. A value that does not
-// match its declared type makes the whole answer unreadable; a type this program does not read
-// arrives as no value.
+// match its declared type leaves its record out; a type this program does not read arrives as
+// no value.
 struct FieldReading {
     CloudValue value;
     std::optional<QUrl> assetDownload;
@@ -85,7 +88,8 @@ FieldReading readField(const QString &name, const QJsonValue &field)
 // One answer of the zone-changes request, read in full before any block runs.
 struct CloudKitWebContainer::Page {
     struct Entry {
-        enum class Kind { changed, deleted, failed } kind = Kind::changed;
+        // `unreadable`: a record of the answer that this program cannot read.
+        enum class Kind { changed, deleted, failed, unreadable } kind = Kind::changed;
         CloudRecord record;
         CloudError error;
         QList<std::pair<QString, QUrl>> assetDownloads;
@@ -154,8 +158,12 @@ QString CloudKitWebContainer::Page::readEntry(const QJsonValue &value, Entry &en
     const QJsonObject fieldObject = fields.toObject();
     for (auto field = fieldObject.constBegin(); field != fieldObject.constEnd(); ++field) {
         FieldReading reading = readField(field.key(), field.value());
-        if (!reading.malformed.isEmpty())
-            return reading.malformed;
+        if (!reading.malformed.isEmpty()) {
+            entry.kind = Entry::Kind::unreadable;
+            entry.error = CloudKitWebService::malformedAnswer(reading.malformed);
+            entry.assetDownloads.clear();
+            return {};
+        }
         entry.record.fields.insert(field.key(), reading.value);
         if (reading.assetDownload)
             entry.assetDownloads.append({field.key(), *reading.assetDownload});
@@ -164,8 +172,8 @@ QString CloudKitWebContainer::Page::readEntry(const QJsonValue &value, Entry &en
 }
 
 CloudKitWebContainer::CloudKitWebContainer(
-    CloudKitWebConfiguration configuration, Keychain &keychain, QNetworkAccessManager &session)
-    : m_service(std::move(configuration), keychain, session)
+    CloudKitWebConfiguration configuration, Keychain &keychain, QNetworkAccessManager &session, Scheduler &scheduler)
+    : m_service(std::move(configuration), keychain, session, scheduler)
 {
 }
 
@@ -281,12 +289,16 @@ void CloudKitWebContainer::fetchPage(const std::shared_ptr<FetchRecordZoneChange
                     return;
                 }
                 for (const Page::Entry &entry : page->entries) {
+                    if (entry.kind == Page::Entry::Kind::unreadable)
+                        qCWarning(lcCloudWeb, "Record %s is left out: %s",
+                            qUtf8Printable(CloudKitWebService::printable(entry.record.recordName)),
+                            qUtf8Printable(entry.error.localizedDescription));
                     if (entry.kind == Page::Entry::Kind::deleted)
                         operation->recordWithIDWasDeletedBlock(entry.record.recordName, entry.record.recordType);
-                    else if (entry.kind == Page::Entry::Kind::failed)
-                        operation->recordWasChangedBlock(entry.record.recordName, nullptr, &entry.error);
-                    else
+                    else if (entry.kind == Page::Entry::Kind::changed)
                         operation->recordWasChangedBlock(entry.record.recordName, &entry.record, nullptr);
+                    else
+                        operation->recordWasChangedBlock(entry.record.recordName, nullptr, &entry.error);
                 }
                 if (page->moreComing) {
                     operation->recordZoneChangeTokensUpdatedBlock(operation->zoneID, page->token);
@@ -303,20 +315,33 @@ void CloudKitWebContainer::fetchPage(const std::shared_ptr<FetchRecordZoneChange
 void CloudKitWebContainer::downloadAssets(
     const std::shared_ptr<Page> &page, qsizetype next, const std::function<void(const CloudError *)> &done)
 {
-    // The files of one page, one after another; the first failure fails the fetch, so that an
-    // entry never arrives without the image its record holds.
+    // The files of one page, one after another. A file that cannot be had leaves its field
+    // without bytes; one whose failure may pass fails the fetch instead, so that the token stays
+    // and the next fetch tries again, until it has failed `passingFailureLimit` fetches in a row.
     for (qsizetype index = next; index < page->entries.size(); ++index) {
         Page::Entry &entry = page->entries[index];
         if (entry.assetDownloads.isEmpty())
             continue;
         const auto [field, url] = entry.assetDownloads.takeFirst();
         m_service.download(url,
-            [this, page, index, field = field, done](const std::optional<QByteArray> &bytes, const CloudError *error) {
-                if (error) {
-                    done(error);
+            [this, page, index, field = field, done](
+                const QByteArray *bytes, const CloudKitWebService::DownloadFailure *failure) {
+                CloudRecord &record = page->entries[index].record;
+                const QString key = record.recordName + QLatin1Char('/') + field;
+                if (failure && failure->passing && ++m_passingFailures[key] <= passingFailureLimit) {
+                    const CloudError error {failure->error.code,
+                        QStringLiteral("%1 The next fetch tries again.").arg(failure->error.localizedDescription)};
+                    done(&error);
                     return;
                 }
-                page->entries[index].record.fields.insert(field, CloudAsset {bytes});
+                m_passingFailures.remove(key);
+                if (failure)
+                    qCWarning(lcCloudWeb, "Record %s is added without its file \"%s\": %s",
+                        qUtf8Printable(CloudKitWebService::printable(record.recordName)),
+                        qUtf8Printable(CloudKitWebService::printable(field)),
+                        qUtf8Printable(failure->error.localizedDescription));
+                else if (bytes)
+                    record.fields.insert(field, CloudAsset {*bytes});
                 downloadAssets(page, index, done);
             });
         return;

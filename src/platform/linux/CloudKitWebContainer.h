@@ -3,6 +3,7 @@
 #include "platform/CloudDatabase.h"
 #include "platform/linux/CloudKitWebService.h"
 
+#include <QHash>
 #include <QJsonObject>
 
 namespace korvalt::platform {
@@ -10,13 +11,18 @@ namespace korvalt::platform {
 // A cloud container reached through its HTTPS/JSON web service: the account is the web sign-in
 // token in the keyring (none, or one the service refuses, is no account), and the private
 // database creates the zone and its subscription and pages through a zone's changes, downloading
-// the files of asset fields. Main thread only.
+// the files of asset fields. A record that cannot be read is left out and a file that cannot be
+// had arrives without its bytes, each with a log line, so that no single record stops the zone;
+// only a file whose failure may pass fails the fetch, for a few fetches in a row. Main thread only.
 class CloudKitWebContainer final : public CloudContainer, public CKDatabaseProtocol {
 public:
     // The most pages one fetch follows before it gives up on a zone that never says it is done.
     static constexpr int pageLimit = 1000;
+    // The most fetches in a row that one file's passing failures fail; the next gives the file up.
+    static constexpr int passingFailureLimit = 3;
 
-    CloudKitWebContainer(CloudKitWebConfiguration configuration, Keychain &keychain, QNetworkAccessManager &session);
+    CloudKitWebContainer(CloudKitWebConfiguration configuration, Keychain &keychain, QNetworkAccessManager &session,
+        Scheduler &scheduler = Scheduler::main());
 
     CloudKitWebService &service() { return m_service; }
 
@@ -41,6 +47,8 @@ private:
 
     // Owned, so that no answer reaches a container that is gone.
     CloudKitWebService m_service;
+    // Per record and field, the fetches in a row that its file's passing failure has failed.
+    QHash<QString, int> m_passingFailures;
 };
 
 } // namespace korvalt::platform

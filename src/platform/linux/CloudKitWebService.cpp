@@ -43,18 +43,6 @@ constexpr std::array<ServerErrorMapping, 14> serverErrors = {{
     {"ZONE_NOT_FOUND", 404, CloudErrorCode::zoneNotFound},
 }};
 
-// The service's own reason, cut short and without control characters, fit for one log line.
-QString printableReason(const QString &reason)
-{
-    constexpr qsizetype longestReason = 200;
-    QString text = reason.left(longestReason);
-    for (QChar &c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = QLatin1Char(' ');
-    }
-    return text.trimmed();
-}
-
 CloudError serverError(const QString &serverErrorCode, int httpStatus, const QString &reason)
 {
     int code = CloudErrorCode::internalError;
@@ -76,9 +64,9 @@ CloudError serverError(const QString &serverErrorCode, int httpStatus, const QSt
             break;
         }
     }
-    const QString name
-        = serverErrorCode.isEmpty() ? QStringLiteral("HTTP %1").arg(httpStatus) : printableReason(serverErrorCode);
-    const QString why = printableReason(reason);
+    const QString name = serverErrorCode.isEmpty() ? QStringLiteral("HTTP %1").arg(httpStatus)
+                                                   : CloudKitWebService::printable(serverErrorCode);
+    const QString why = CloudKitWebService::printable(reason);
     return {code,
         why.isEmpty() ? QStringLiteral("The cloud service refused the request (%1).").arg(name)
                       : QStringLiteral("The cloud service refused the request (%1): %2").arg(name, why)};
@@ -108,7 +96,25 @@ bool isLoopbackHost(const QString &host)
     return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
 }
 
+// A failure of the connection itself, also one that cuts an answer short after its head;
+// the errors past these stand for the HTTP status the answer carries.
+bool isConnectionFailure(QNetworkReply::NetworkError error)
+{
+    return error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
+}
+
+CloudKitWebService::DownloadFailure lastingFailure(const QString &description)
+{
+    return {{CloudErrorCode::networkFailure, description}, false};
+}
+
 } // namespace
+
+// What one reply has brought so far, and why it was ended early.
+struct CloudKitWebService::Transfer {
+    QByteArray bytes;
+    std::optional<DownloadFailure> abortReason;
+};
 
 bool isAllowedCloudAddress(const QUrl &url)
 {
@@ -142,12 +148,13 @@ std::int32_t WebAuthTokenStore::replace(const QString &token) const
     return m_keychain.add(appIdentifier(), account, token.toUtf8());
 }
 
-CloudKitWebService::CloudKitWebService(
-    CloudKitWebConfiguration configuration, Keychain &keychain, QNetworkAccessManager &session, QObject *parent)
+CloudKitWebService::CloudKitWebService(CloudKitWebConfiguration configuration, Keychain &keychain,
+    QNetworkAccessManager &session, Scheduler &scheduler, QObject *parent)
     : QObject(parent)
     , m_configuration(std::move(configuration))
     , m_tokens(keychain)
     , m_session(session)
+    , m_scheduler(scheduler)
 {
 }
 
@@ -160,6 +167,17 @@ CloudKitWebService::~CloudKitWebService()
     }
 }
 
+QString CloudKitWebService::printable(const QString &text)
+{
+    constexpr qsizetype longestText = 200;
+    QString shown = text.left(longestText);
+    for (QChar &c : shown) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    }
+    return shown.trimmed();
+}
+
 CloudError CloudKitWebService::malformedAnswer(const QString &what)
 {
     return {
@@ -167,7 +185,8 @@ CloudError CloudKitWebService::malformedAnswer(const QString &what)
 }
 
 QUrl CloudKitWebService::serviceURL(const QString &database, const QString &subpath, Authentication authentication,
-    const std::optional<QString> &webAuthToken, std::optional<CloudError> &keychainError) const
+    const std::optional<QString> &webAuthToken, const Parameters &parameters,
+    std::optional<CloudError> &keychainError) const
 {
     QUrl url = m_configuration.endpoint;
     QString path = url.path();
@@ -195,25 +214,29 @@ QUrl CloudKitWebService::serviceURL(const QString &database, const QString &subp
         }
         query.addQueryItem(QStringLiteral("ckWebAuthToken"), QString::fromLatin1(QUrl::toPercentEncoding(token)));
     }
+    for (const auto &[name, value] : parameters)
+        query.addQueryItem(name, QString::fromLatin1(QUrl::toPercentEncoding(value)));
     url.setQuery(query);
     return url;
 }
 
 void CloudKitWebService::request(const QString &database, const QString &subpath,
     const std::optional<QJsonObject> &body, Authentication authentication, ResponseHandler handler,
-    std::optional<QString> webAuthToken)
+    std::optional<QString> webAuthToken, Parameters parameters)
 {
     Job job;
     // The address is made when the request starts, with the token the previous answer left.
-    job.makeURL = [this, database, subpath, authentication, webAuthToken = std::move(webAuthToken)](
-                      std::optional<CloudError> &error) {
-        return serviceURL(database, subpath, authentication, webAuthToken, error);
+    job.makeURL = [this, database, subpath, authentication, webAuthToken = std::move(webAuthToken),
+                      parameters = std::move(parameters)](std::optional<CloudError> &error) {
+        return serviceURL(database, subpath, authentication, webAuthToken, parameters, error);
     };
     if (body)
         job.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     job.limit = m_configuration.maxResponseBytes;
-    job.finished = [this, handler = std::move(handler)](int status, const QByteArray &bytes,
-                       const std::optional<CloudError> &error) { finishRequest(status, bytes, error, handler); };
+    job.finished = [this, handler = std::move(handler)](
+                       int status, const QByteArray &bytes, const std::optional<DownloadFailure> &failure) {
+        finishRequest(status, bytes, failure ? std::optional(failure->error) : std::nullopt, handler);
+    };
     enqueue(std::move(job));
 }
 
@@ -228,18 +251,19 @@ void CloudKitWebService::download(const QUrl &url, DownloadHandler handler)
     };
     job.limit = m_configuration.maxAssetBytes;
     job.followRedirects = true;
-    job.finished
-        = [handler = std::move(handler)](int status, const QByteArray &bytes, const std::optional<CloudError> &error) {
-              if (error) {
-                  handler(std::nullopt, &*error);
-              } else if (status != 200) {
-                  const CloudError failed {CloudErrorCode::networkFailure,
-                      QStringLiteral("The download of a record's file failed (HTTP %1).").arg(status)};
-                  handler(std::nullopt, &failed);
-              } else {
-                  handler(bytes, nullptr);
-              }
-          };
+    job.finished = [handler = std::move(handler)](
+                       int status, const QByteArray &bytes, const std::optional<DownloadFailure> &failure) {
+        if (failure) {
+            handler(nullptr, &*failure);
+        } else if (status != 200) {
+            DownloadFailure failed
+                = lastingFailure(QStringLiteral("The download of a record's file failed (HTTP %1).").arg(status));
+            failed.passing = status >= 500 && status <= 599;
+            handler(nullptr, &failed);
+        } else {
+            handler(&bytes, nullptr);
+        }
+    };
     enqueue(std::move(job));
 }
 
@@ -257,50 +281,89 @@ void CloudKitWebService::startNext()
         return;
     }
     m_busy = true;
-    Job job = std::move(m_queue.front());
+    auto job = std::make_shared<Job>(std::move(m_queue.front()));
     m_queue.pop_front();
-
-    const auto finish = [self = QPointer(this), finished = job.finished](
-                            int status, const QByteArray &bytes, const std::optional<CloudError> &error) {
-        finished(status, bytes, error);
-        if (self)
-            self->startNext();
-    };
     std::optional<CloudError> addressError;
-    const QUrl url = job.makeURL(addressError);
+    const QUrl url = job->makeURL(addressError);
     if (addressError) {
         // Never inside the caller: the answer arrives from the event loop, like every other.
-        QTimer::singleShot(0, this, [finish, error = *addressError] { finish(0, {}, error); });
+        QTimer::singleShot(
+            0, this, [this, job, failure = DownloadFailure {*addressError, false}] { finishJob(job, 0, {}, failure); });
         return;
     }
+    send(job, url, 0);
+}
 
+void CloudKitWebService::finishJob(const std::shared_ptr<Job> &job, int httpStatus, const QByteArray &bytes,
+    const std::optional<DownloadFailure> &failure)
+{
+    // The handler may end this service.
+    const QPointer self(this);
+    job->finished(httpStatus, bytes, failure);
+    if (self)
+        startNext();
+}
+
+void CloudKitWebService::send(const std::shared_ptr<Job> &job, const QUrl &url, int redirects)
+{
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", "Korvalt");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-        job.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy : QNetworkRequest::ManualRedirectPolicy);
-    if (job.body)
+    // Qt follows no redirect by itself: a download's are judged one by one, the service's own end the request.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (job->body)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply *reply = job.body ? m_session.post(request, *job.body) : m_session.get(request);
+    QNetworkReply *reply = job->body ? m_session.post(request, *job->body) : m_session.get(request);
     m_reply = reply;
 
-    struct Transfer {
-        QByteArray bytes;
-        std::optional<CloudError> abortReason;
-    };
     auto transfer = std::make_shared<Transfer>();
-    auto *deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, reply, [reply, transfer] {
-        transfer->abortReason
-            = CloudError {CloudErrorCode::networkFailure, QStringLiteral("The cloud service did not answer in time.")};
-        reply->abort();
+    watch(reply, job->limit, transfer);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, transfer, job, redirects] {
+        reply->deleteLater();
+        if (transfer->abortReason) {
+            finishJob(job, 0, {}, transfer->abortReason);
+            return;
+        }
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid() || isConnectionFailure(reply->error())) {
+            finishJob(job, 0, {}, DownloadFailure {transportError(reply->error()), true});
+            return;
+        }
+        const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+        if (job->followRedirects && target.isValid()) {
+            follow(job, reply->url().resolved(target.toUrl()), redirects + 1);
+            return;
+        }
+        transfer->bytes += reply->readAll();
+        finishJob(job, status.toInt(), transfer->bytes, std::nullopt);
     });
-    deadline->start(m_configuration.requestTimeoutMs);
-    const qint64 limit = job.limit;
-    const auto tooLarge = [reply, transfer] {
-        transfer->abortReason = CloudError {CloudErrorCode::networkFailure,
-            QStringLiteral("The cloud service's answer is larger than this program accepts.")};
+}
+
+void CloudKitWebService::follow(const std::shared_ptr<Job> &job, const QUrl &url, int redirects)
+{
+    if (redirects > redirectLimit)
+        finishJob(job, 0, {},
+            lastingFailure(QStringLiteral("The download of a record's file was redirected too many times.")));
+    else if (!isAllowedCloudAddress(url))
+        finishJob(job, 0, {},
+            lastingFailure(QStringLiteral(
+                "A record's file was redirected to an address that is not HTTPS; it was not downloaded.")));
+    else
+        send(job, url, redirects);
+}
+
+// Ends the reply early at its deadline or over its size cap.
+void CloudKitWebService::watch(QNetworkReply *reply, qint64 limit, const std::shared_ptr<Transfer> &transfer)
+{
+    const auto end = [reply, transfer](DownloadFailure reason) {
+        transfer->abortReason = std::move(reason);
         reply->abort();
+    };
+    m_scheduler.runAfter(m_configuration.requestTimeoutMs / 1000.0, [reply = QPointer(reply), end] {
+        if (reply && !reply->isFinished())
+            end({{CloudErrorCode::networkFailure, QStringLiteral("The cloud service did not answer in time.")}, true});
+    });
+    const auto tooLarge = [end] {
+        end(lastingFailure(QStringLiteral("The cloud service's answer is larger than this program accepts.")));
     };
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit, tooLarge] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -315,20 +378,6 @@ void CloudKitWebService::startNext()
             return;
         }
         transfer->bytes += reply->readAll();
-    });
-    connect(reply, &QNetworkReply::finished, this, [reply, transfer, finish] {
-        reply->deleteLater();
-        if (transfer->abortReason) {
-            finish(0, {}, transfer->abortReason);
-            return;
-        }
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) {
-            finish(0, {}, transportError(reply->error()));
-            return;
-        }
-        transfer->bytes += reply->readAll();
-        finish(status.toInt(), transfer->bytes, std::nullopt);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Scheduler.h"
 #include "platform/CloudDatabase.h"
 #include "platform/Keychain.h"
 
@@ -12,6 +13,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -53,8 +55,9 @@ private:
 
 // Requests to the cloud web service, one at a time: the service hands out a new sign-in token
 // with an answer and the next request must use it. Each request has a deadline and each answer
-// and download a size cap. Request addresses carry the tokens, so neither an address nor Qt's
-// own error text (which quotes it) ever reaches an error description or the log.
+// and download a size cap; a download follows a few redirects, each to an allowed address only.
+// Request addresses carry the tokens, so neither an address nor Qt's own error text (which
+// quotes it) ever reaches an error description or the log.
 class CloudKitWebService : public QObject {
     Q_OBJECT
 public:
@@ -63,25 +66,42 @@ public:
         QJsonObject body;
         std::optional<CloudError> error;
     };
+    // Why a download failed. A passing failure (a time-out, a dropped connection, a server fault)
+    // may not happen again; any other (a refusal, a file over the size cap, an address or a
+    // redirect that is not allowed) will.
+    struct DownloadFailure {
+        CloudError error;
+        bool passing = false;
+    };
     using ResponseHandler = std::function<void(const Response &response)>;
-    using DownloadHandler = std::function<void(const std::optional<QByteArray> &bytes, const CloudError *error)>;
+    using DownloadHandler = std::function<void(const QByteArray *bytes, const DownloadFailure *failure)>;
+
+    // The most redirects one download follows.
+    static constexpr int redirectLimit = 3;
 
     enum class Authentication { apiTokenOnly, signedInUser };
 
+    // The scheduler times each request's deadline.
     CloudKitWebService(CloudKitWebConfiguration configuration, Keychain &keychain, QNetworkAccessManager &session,
-        QObject *parent = nullptr);
+        Scheduler &scheduler = Scheduler::main(), QObject *parent = nullptr);
     ~CloudKitWebService() override;
 
     const CloudKitWebConfiguration &configuration() const { return m_configuration; }
     const WebAuthTokenStore &tokens() const { return m_tokens; }
 
+    using Parameters = QList<std::pair<QString, QString>>;
+
     // A request to [endpoint]/database/1/[container]/[environment]/[database]/[subpath]; a body
     // makes it a POST. With `signedInUser` and no given token, the stored token goes with it.
+    // The parameters join the address's query.
     void request(const QString &database, const QString &subpath, const std::optional<QJsonObject> &body,
-        Authentication authentication, ResponseHandler handler, std::optional<QString> webAuthToken = std::nullopt);
+        Authentication authentication, ResponseHandler handler, std::optional<QString> webAuthToken = std::nullopt,
+        Parameters parameters = {});
     // The bytes at an address the service gave out (an asset's download address).
     void download(const QUrl &url, DownloadHandler handler);
 
+    // A text of the service's, cut short and without control characters, fit for one log line.
+    static QString printable(const QString &text);
     // The error of an answer the service could not have meant: a malformed or inconsistent body.
     static CloudError malformedAnswer(const QString &what);
     // The error of one item of an answer (a zone, a subscription, a record) that failed alone.
@@ -93,19 +113,30 @@ private:
         std::optional<QByteArray> body;
         qint64 limit = 0;
         bool followRedirects = false;
-        std::function<void(int httpStatus, const QByteArray &bytes, const std::optional<CloudError> &error)> finished;
+        // An HTTP status and the bytes, or the failure that left no answer.
+        std::function<void(int httpStatus, const QByteArray &bytes, const std::optional<DownloadFailure> &failure)>
+            finished;
     };
+    struct Transfer;
 
     void enqueue(Job job);
     void startNext();
+    void finishJob(const std::shared_ptr<Job> &job, int httpStatus, const QByteArray &bytes,
+        const std::optional<DownloadFailure> &failure);
+    // One request of the job; a redirect of a download sends the next.
+    void send(const std::shared_ptr<Job> &job, const QUrl &url, int redirects);
+    void follow(const std::shared_ptr<Job> &job, const QUrl &url, int redirects);
     QUrl serviceURL(const QString &database, const QString &subpath, Authentication authentication,
-        const std::optional<QString> &webAuthToken, std::optional<CloudError> &keychainError) const;
+        const std::optional<QString> &webAuthToken, const Parameters &parameters,
+        std::optional<CloudError> &keychainError) const;
+    void watch(QNetworkReply *reply, qint64 limit, const std::shared_ptr<Transfer> &transfer);
     void finishRequest(int httpStatus, const QByteArray &bytes, const std::optional<CloudError> &transportError,
         const ResponseHandler &handler);
 
     CloudKitWebConfiguration m_configuration;
     WebAuthTokenStore m_tokens;
     QNetworkAccessManager &m_session;
+    Scheduler &m_scheduler;
     std::deque<Job> m_queue;
     bool m_busy = false;
     // The reply under way; the shared session outlives this object, so it is ended here.

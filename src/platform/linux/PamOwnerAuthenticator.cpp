@@ -3,11 +3,13 @@
 #include "core/MainQueue.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <security/pam_appl.h>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -27,6 +29,7 @@ using Outcome = OwnerAuthenticator::Outcome;
 using Answer = OwnerAuthenticator::Answer;
 
 const QString systemFolder = QStringLiteral("/etc/pam.d");
+const QString systemRoot = QStringLiteral("/");
 
 // Overwrites a reply before its memory goes back.
 void dropReply(char *reply)
@@ -198,7 +201,7 @@ void runExchange(
 {
     const pam_conv conversation {&converse, &exchange};
     pam_handle_t *handle = nullptr;
-    int status = folder == systemFolder.toLocal8Bit()
+    int status = folder.isEmpty()
         ? pam_start(service.constData(), user.constData(), &conversation, &handle)
         : pam_start_confdir(service.constData(), user.constData(), &conversation, folder.constData(), &handle);
     if (status == PAM_SUCCESS) {
@@ -222,6 +225,51 @@ PamOwnerAuthenticator::PamOwnerAuthenticator(ConversationFactory makeConversatio
 {
 }
 
+bool PamOwnerAuthenticator::onlyRootCanChange(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString resolved = info.canonicalFilePath();
+    if (resolved.isEmpty() || !info.isFile())
+        return false;
+    // Each step is read through its links: a linked folder counts as the folder it leads to.
+    const auto onlyRootWrites = [](const QString &step) {
+        struct stat status { };
+        return ::stat(QFile::encodeName(step).constData(), &status) == 0 && status.st_uid == 0
+            && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    };
+    for (const QString &path : {QDir::cleanPath(info.absoluteFilePath()), resolved}) {
+        for (QString step = path; !step.isEmpty(); step = step == systemRoot ? QString() : QFileInfo(step).path()) {
+            if (!onlyRootWrites(step))
+                return false;
+        }
+    }
+    return true;
+}
+
+QString PamOwnerAuthenticator::serviceFolder() const
+{
+    const QString &service = m_settings.service;
+    if (QFileInfo::exists(QDir(systemFolder).filePath(service)))
+        return {};
+    if (!m_settings.installedFolder.isEmpty()) {
+        const QString installed = QDir(m_settings.installedFolder).filePath(service);
+        if (onlyRootCanChange(installed))
+            return m_settings.installedFolder;
+        if (QFileInfo::exists(installed)) {
+            qCWarning(lcOwnerAuthentication,
+                "Ignoring the PAM service file %s, which someone other than root can change: PAM's fallback for an "
+                "unknown service checks the owner",
+                qUtf8Printable(installed));
+            return {};
+        }
+    }
+    qCInfo(lcOwnerAuthentication,
+        "No PAM service file \"%s\" that only root can change: PAM's fallback for an "
+        "unknown service checks the owner",
+        qUtf8Printable(service));
+    return {};
+}
+
 QString PamOwnerAuthenticator::currentUser()
 {
     std::array<char, 4096> buffer {};
@@ -241,15 +289,6 @@ void PamOwnerAuthenticator::authenticate(const Prompt &prompt, std::function<voi
     const QString user = m_settings.user.value_or(currentUser());
     if (user.isEmpty())
         return impossible("no account runs the application");
-    QString folder;
-    for (const QString &candidate : std::as_const(m_settings.configFolders)) {
-        if (QFileInfo(QDir(candidate).filePath(m_settings.service)).isFile()) {
-            folder = candidate;
-            break;
-        }
-    }
-    if (folder.isEmpty())
-        return impossible("the PAM service file is missing");
     std::shared_ptr<OwnerConversation> conversation = m_makeConversation ? m_makeConversation() : nullptr;
     if (!conversation)
         return impossible("no display to ask on");
@@ -259,7 +298,8 @@ void PamOwnerAuthenticator::authenticate(const Prompt &prompt, std::function<voi
         if (const std::shared_ptr<Exchange> exchange = weak.lock())
             exchange->finish({Outcome::dismissed, {}});
     });
-    std::thread(runExchange, exchange, m_settings.service.toLocal8Bit(), user.toLocal8Bit(), folder.toLocal8Bit())
+    std::thread(
+        runExchange, exchange, m_settings.service.toLocal8Bit(), user.toLocal8Bit(), QFile::encodeName(serviceFolder()))
         .detach();
 }
 

@@ -120,8 +120,12 @@ PasteboardContent QtPasteboard::ownContent() const
     return content;
 }
 
-void QtPasteboard::write(QMimeData *data)
+void QtPasteboard::write(QMimeData *data, Offer offer)
 {
+    if (offer == Offer::secret) {
+        data->setData(PasteboardType::passwordManagerHint, QByteArrayLiteral("secret"));
+        data->setData(PasteboardType::concealed, QByteArray());
+    }
     m_clipboard->setMimeData(data, QClipboard::Clipboard);
 }
 
@@ -130,28 +134,28 @@ void QtPasteboard::clearContents()
     m_clipboard->clear(QClipboard::Clipboard);
 }
 
-void QtPasteboard::setString(const QString &text)
+void QtPasteboard::setString(const QString &text, Offer offer)
 {
     auto *data = new QMimeData;
     data->setText(text);
     data->setData(PasteboardType::string, text.toUtf8());
-    write(data);
+    write(data, offer);
 }
 
-void QtPasteboard::writeImage(const QImage &image)
+void QtPasteboard::writeImage(const QImage &image, Offer offer)
 {
     auto *data = new QMimeData;
     data->setImageData(image);
-    write(data);
+    write(data, offer);
 }
 
-void QtPasteboard::writeFileURL(const QUrl &url)
+void QtPasteboard::writeFileURL(const QUrl &url, Offer offer)
 {
     auto *data = new QMimeData;
     data->setUrls({url});
     // File managers paste a file only from their own type: an action line, then the URLs.
     data->setData(gnomeCopiedFiles, "copy\n" + url.toEncoded());
-    write(data);
+    write(data, offer);
 }
 
 } // namespace korvalt::platform::x11

@@ -43,13 +43,13 @@ public:
     std::optional<PasteboardContent> readContent(std::chrono::milliseconds wait, LateContent late) override;
 
     void clearContents() override;
-    void setString(const QString &text) override;
-    void writeImage(const QImage &image) override;
-    void writeFileURL(const QUrl &url) override;
+    void setString(const QString &text, Offer offer) override;
+    void writeImage(const QImage &image, Offer offer) override;
+    void writeFileURL(const QUrl &url, Offer offer) override;
 
 private:
     PasteboardContent ownContent() const;
-    void write(QMimeData *data);
+    void write(QMimeData *data, Offer offer);
 
     QClipboard *m_clipboard;
     qint64 m_changeCount = 0;
