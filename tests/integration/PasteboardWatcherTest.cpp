@@ -631,7 +631,8 @@ TEST_F(WatcherTest, InvalidatedDriveEndsTheAnnouncedPoll)
 TEST_F(WatcherTest, OwnWriteAnnouncedDuringTheWriteIsNotCaptured)
 {
     watcher->start();
-    copyToPasteboard(ClipboardItem::makeText(QStringLiteral("own write"), Kind::text), pasteboard, scheduler);
+    copyToPasteboard(ClipboardItem::makeText(QStringLiteral("own write"), Kind::text),
+        platform::Pasteboard::Offer::plain, pasteboard, scheduler);
     scheduler.advance(0);
     EXPECT_TRUE(store.items().isEmpty());
     EXPECT_EQ(watcher->changeCount(), pasteboard.changeCount());
