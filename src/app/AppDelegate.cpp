@@ -285,6 +285,12 @@ std::optional<platform::RunningApplication> AppDelegate::frontmostOtherApplicati
     return frontmost;
 }
 
+void AppDelegate::showPanel()
+{
+    if (m_statusBar)
+        m_statusBar->showPanel();
+}
+
 void AppDelegate::togglePanel()
 {
     if (!m_statusBar)

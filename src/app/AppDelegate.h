@@ -131,6 +131,8 @@ public:
 
     // The hot key's action: hides a visible panel, else remembers the frontmost application and shows it.
     void togglePanel();
+    // A later start of the program handed over: shows the panel, or keeps it shown.
+    void showPanel();
     // Hides the panel at once and pastes the entry into the remembered (else the frontmost) application.
     void paste(const ClipboardItem &item);
     // Registers the new panel hot key; on failure brings the old one back, keeps the setting and answers false.

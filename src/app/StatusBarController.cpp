@@ -4,6 +4,7 @@
 #include "app/LanguageManager.h"
 #include "app/Symbols.h"
 #include "core/MainQueue.h"
+#include "history/NotificationCenter.h"
 #include "platform/DesktopMonitor.h"
 
 #include <QCursor>
@@ -58,6 +59,9 @@ StatusBarController::StatusBarController(Hooks hooks, platform::DesktopMonitor *
     if (m_desktop)
         m_desktop->setOnActiveSpaceChange([this] { hideOnMainIfVisible(); });
     observeScreens();
+    NotificationCenter::defaultCenter().addObserver(
+        Notifications::historySaveFailed, [this](const QVariantMap &) { tellSaveFailure(); },
+        NotificationCenter::Delivery::mainQueue, this);
 }
 
 StatusBarController::~StatusBarController()
@@ -85,6 +89,14 @@ void StatusBarController::setUpTrayIcon()
             toggleFromStatusItem();
     });
     m_trayIcon->show();
+}
+
+// The open panel's list shows the failure itself; with the panel hidden, the tray tells it.
+void StatusBarController::tellSaveFailure()
+{
+    if (m_trayIcon && !isPanelVisible())
+        m_trayIcon->showMessage(localized(QStringLiteral("app.name")), localized(QStringLiteral("error.save.failed")),
+            QSystemTrayIcon::Warning);
 }
 
 void StatusBarController::observeScreens()

@@ -56,6 +56,7 @@ public:
 
 private:
     void setUpTrayIcon();
+    void tellSaveFailure();
     void observeScreens();
     void hideOnMainIfVisible();
     void createPanel();

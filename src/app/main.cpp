@@ -1,8 +1,11 @@
 #include "app/CloudSignIn.h"
 #include "app/KorvaltApp.h"
 #include "core/SettingsFile.h"
+#include "platform/linux/SessionInstance.h"
 
 #include <QApplication>
+
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -16,8 +19,24 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     if (QCoreApplication::arguments().contains(korvalt::CloudSignIn::argument))
         return korvalt::KorvaltApp::runCloudSignIn();
+
+    // One copy per desktop session: a later start hands over to the running one before it reads
+    // anything the running one writes.
+    using Claim = korvalt::platform::SingleInstance::Claim;
+    const std::unique_ptr<korvalt::platform::SingleInstance> instance
+        = korvalt::platform::createSessionInstance(QStringLiteral(KORVALT_APP_ID));
+    std::unique_ptr<korvalt::KorvaltApp> app;
+    const auto showPanel = [&app] {
+        if (app)
+            app->appDelegate().showPanel();
+    };
+    if (instance->claim(showPanel) == Claim::handedOver) {
+        qCInfo(korvalt::lcAppDelegate,
+            "Korvalt is already running in this session: it shows its panel, and this start ends");
+        return 0;
+    }
     korvalt::keepUnreadableSettingsAside();
 
-    korvalt::KorvaltApp app;
+    app = std::make_unique<korvalt::KorvaltApp>();
     return QApplication::exec();
 }

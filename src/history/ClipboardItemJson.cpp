@@ -204,7 +204,9 @@ void appendBytes(QByteArray &out, const char *key, const std::optional<QByteArra
     out += '"';
 }
 
-qsizetype estimatedSize(const ClipboardItem &item)
+} // namespace
+
+qsizetype estimatedJsonSize(const ClipboardItem &item)
 {
     const auto bytes = [](const std::optional<QByteArray> &b) { return b ? base64Size(b->size()) + 24 : 0; };
     return 200 + (item._text ? item._text->size() + 16 : 0) + (item._fileURL ? 256 : 0) + bytes(item._imageData)
@@ -244,6 +246,8 @@ bool appendItem(QByteArray &out, const ClipboardItem &item)
     out += item.isEncrypted ? ",\"isEncrypted\":true}" : ",\"isEncrypted\":false}";
     return true;
 }
+
+namespace {
 
 // ---- reading ----
 
@@ -877,7 +881,7 @@ private:
 std::optional<QByteArray> encodeItem(const ClipboardItem &item)
 {
     QByteArray out;
-    out.reserve(estimatedSize(item));
+    out.reserve(estimatedJsonSize(item));
     if (!appendItem(out, item))
         return std::nullopt;
     return out;
@@ -895,7 +899,7 @@ bool appendItems(const QList<ClipboardItem> &items, QByteArray &out, qsizetype s
 {
     qsizetype size = out.size() + 2 + spare;
     for (const ClipboardItem &item : items)
-        size += estimatedSize(item) + 1;
+        size += estimatedJsonSize(item) + 1;
     out.reserve(size);
     out += '[';
     for (qsizetype i = 0; i < items.size(); ++i) {

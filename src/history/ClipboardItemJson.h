@@ -17,6 +17,10 @@ namespace korvalt {
 // represented (a date that is not a valid time).
 std::optional<QByteArray> encodeItem(const ClipboardItem &item);
 std::optional<QByteArray> encodeItems(const QList<ClipboardItem> &items);
+// One entry appended to `out`; false (and `out` unspecified) when it cannot be represented.
+bool appendItem(QByteArray &out, const ClipboardItem &item);
+// About how many bytes `appendItem` adds, to reserve room ahead.
+qsizetype estimatedJsonSize(const ClipboardItem &item);
 // The same appended to `out`, reserving `spare` bytes beyond it so that what the caller appends
 // next needs no reallocation; false (and `out` unspecified) when an entry cannot be represented.
 bool appendItems(const QList<ClipboardItem> &items, QByteArray &out, qsizetype spare = 0);

@@ -29,17 +29,23 @@ auto usingKey(EncryptionManager &manager, const char *operation, const char *ste
     const std::optional<QByteArray> key = manager.getOrCreateKey();
     if (!key) {
         qCCritical(lcEncryption, "%s: failed to get or create key", operation);
-        manager.reportFailure(QString::fromLatin1(operation), QStringLiteral("key-unavailable"));
+        manager.reportKeyUnavailable(QString::fromLatin1(operation), QStringLiteral("key-unavailable"));
         if (failure)
             *failure = Failure::keyUnavailable;
         return std::nullopt;
     }
+    const bool usable = key->size() == platform::aesGcmKeySize;
+    if (usable)
+        manager.keyAvailable();
     auto result = withKey(*key);
     if (!result.bytes) {
         qCCritical(lcEncryption, "%s: AES-GCM %s failed: %s", operation, step, qUtf8Printable(result.error));
-        manager.reportFailure(QString::fromLatin1(operation), result.error);
+        if (usable)
+            manager.reportFailure(QString::fromLatin1(operation), result.error);
+        else
+            manager.reportKeyUnavailable(QString::fromLatin1(operation), result.error);
         if (failure)
-            *failure = key->size() == platform::aesGcmKeySize ? Failure::cryptography : Failure::keyUnavailable;
+            *failure = usable ? Failure::cryptography : Failure::keyUnavailable;
     }
     return std::move(result.bytes);
 }
@@ -78,6 +84,7 @@ EncryptionManager &EncryptionManager::shared()
 void EncryptionManager::setKeychain(platform::Keychain *keychain)
 {
     m_keychain = keychain;
+    m_keyOutage = false;
 }
 
 std::optional<QByteArray> EncryptionManager::encrypt(const QByteArray &plaintext)
@@ -150,6 +157,17 @@ bool EncryptionManager::saveKeyToKeychain(const QByteArray &key)
         return false;
     }
     return true;
+}
+
+void EncryptionManager::reportKeyUnavailable(const QString &operation, const QString &reason)
+{
+    if (!m_keyOutage.exchange(true))
+        reportFailure(operation, reason);
+}
+
+void EncryptionManager::keyAvailable()
+{
+    m_keyOutage = false;
 }
 
 void EncryptionManager::reportFailure(const QString &operation, const QString &reason)

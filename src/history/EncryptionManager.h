@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -19,7 +20,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcEncryption)
 
 // Seals and opens bytes with AES-256-GCM under the one key in the user's keyring. The key is
 // read from the keyring on every use and never kept; every failure is logged, announced with
-// "EncryptionFailed" and answered with nothing.
+// "EncryptionFailed" and answered with nothing. While no usable key can be had, only the first
+// failure is announced: one notice per outage, however many uses fail meanwhile.
 class EncryptionManager {
 public:
     // Why sealing or opening gave nothing: no usable key could be had now (the keyring is locked,
@@ -50,12 +52,18 @@ public:
     std::pair<std::optional<QByteArray>, std::int32_t> loadKeyFromKeychain();
     bool saveKeyToKeychain(const QByteArray &key);
     void reportFailure(const QString &operation, const QString &reason);
+    // Announces a failure for want of a usable key when it begins an outage.
+    void reportKeyUnavailable(const QString &operation, const QString &reason);
+    // A usable key was had: the outage, if any, is over.
+    void keyAvailable();
 
     const QString keychainService;
     const QString keychainAccount = QStringLiteral("encryption-key");
 
 private:
     platform::Keychain *m_keychain;
+    // Uses on any thread may fail and end an outage.
+    std::atomic<bool> m_keyOutage = false;
 };
 
 } // namespace korvalt

@@ -16,6 +16,8 @@ namespace Notifications {
 inline const QString historyCleaned = QStringLiteral("HistoryCleaned");
 inline const QString autoPasteFailed = QStringLiteral("AutoPasteFailed");
 inline const QString encryptionFailed = QStringLiteral("EncryptionFailed");
+// The history file could not be written; "reason" is the system's. Posted once per run of failures.
+inline const QString historySaveFailed = QStringLiteral("HistorySaveFailed");
 inline const QString cgEventTapRevoked = QStringLiteral("CGEventTapRevoked");
 inline const QString cgEventTapCreationFailed = QStringLiteral("CGEventTapCreationFailed");
 } // namespace Notifications

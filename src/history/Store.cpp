@@ -1,13 +1,16 @@
 #include "history/Store.h"
 
 #include "core/AppInfo.h"
+#include "core/MainQueue.h"
 #include "core/UnreadableFile.h"
 #include "history/ClipboardItemJson.h"
 #include "history/EncryptionManager.h"
 #include "history/HistoryFile.h"
+#include "history/NotificationCenter.h"
 #include "history/ThumbnailCache.h"
 #include "platform/Crypto.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -23,6 +26,29 @@ namespace korvalt {
 
 Q_LOGGING_CATEGORY(lcStore, KORVALT_APP_ID ".Store")
 
+namespace {
+// An entry's JSON is kept for the next save up to this size. Larger ones (images) are encoded
+// afresh at each save, on the save thread: keeping them would double what their bytes take.
+constexpr qsizetype keptPieceLimit = qsizetype(64) * 1024;
+} // namespace
+
+// One entry's JSON. Made and read on the save thread only; the main thread makes a new, empty
+// piece whenever an entry changes, so a piece never outlives the entry it was made from.
+struct Store::Piece {
+    std::optional<QByteArray> json;
+};
+
+struct Store::SaveState {
+    // The history on disk is sealed: it is never written in the clear again.
+    std::atomic<bool> sealedOnDisk = false;
+    // The file exists but could not be read: the first write moves it aside.
+    std::atomic<bool> preserveUnreadable = false;
+    std::mutex mutex;
+    // The file as last read or written; a write finding another one there does not replace it.
+    std::optional<HistoryFile::Identity> identity;
+    std::vector<Outcome> outcomes;
+};
+
 Store::Store(std::optional<QString> filePath, Loading loading, QObject *parent)
     : Store(std::move(filePath), std::make_shared<SteadySaveClock>(), loading, parent)
 {
@@ -32,6 +58,8 @@ Store::Store(std::optional<QString> filePath, std::shared_ptr<SaveClock> clock, 
     : QObject(parent)
     , m_url(filePath ? *filePath : defaultLocation())
     , m_clock(std::move(clock))
+    , m_state(std::make_shared<SaveState>())
+    , m_self(std::make_shared<Store *>(this))
     , m_saveQueue(appIdentifier() + QStringLiteral(".Store.Save"), m_clock)
 {
     if (loading == Loading::now) {
@@ -71,17 +99,27 @@ void Store::settleLoad()
 
 void Store::load(FileContents contents)
 {
-    if (std::optional<QList<ClipboardItem>> loaded = adopt(std::move(contents)))
-        m_items = std::move(*loaded);
+    const bool plain = !contents.sealed;
+    if (std::optional<QList<ClipboardItem>> loaded = adopt(std::move(contents))) {
+        setAllItems(std::move(*loaded));
+        // A history found in the clear is sealed by the first save, change or not.
+        if (plain)
+            ++m_changes;
+    }
 }
 
 // Takes what the read found out about the file; gives its entries.
 std::optional<QList<ClipboardItem>> Store::adopt(FileContents contents)
 {
-    m_sealedOnDisk = m_sealedOnDisk || contents.sealed;
+    if (contents.sealed)
+        m_state->sealedOnDisk = true;
     m_fileKept = contents.kept;
     if (contents.unreadable)
-        m_preserveUnreadable->store(*contents.unreadable);
+        m_state->preserveUnreadable = *contents.unreadable;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->identity = contents.identity;
+    }
     if (!contents.spent.isEmpty())
         m_saveQueue.asyncAfter({}, [dropped = std::move(contents.spent)] {});
     return std::move(contents.items);
@@ -94,9 +132,11 @@ Store::FileContents Store::readFile(const QString &path, bool retrying)
     FileContents found;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
+        found.identity = HistoryFile::identityOf(path);
         found.unreadable = file.exists();
         return found;
     }
+    found.identity = HistoryFile::identityOf(file.handle());
     // The keyring's connection is opened meanwhile: at launch both take a while.
     QByteArray &contents = found.spent;
     contents = QByteArray(file.size(), Qt::Uninitialized);
@@ -139,17 +179,60 @@ Store::FileContents Store::readFile(const QString &path, bool retrying)
     return found;
 }
 
-// The entries of the meantime go on top of the loaded history as if they were added now, oldest first.
 void Store::loadKeptFile()
 {
     std::optional<QList<ClipboardItem>> loaded = adopt(readFile(m_url, true));
     if (m_fileKept || !loaded)
         return;
     qCInfo(lcStore, "The history key can be had again; loaded the kept history file");
-    const QList<ClipboardItem> meantime = m_items;
+    const bool nothingMeanwhile = unwrittenChanges() == 0;
+    mergeOnTopOf(std::move(*loaded));
+    // What is in memory now is what the file holds.
+    if (nothingMeanwhile)
+        m_writtenChanges = m_changes;
+}
+
+// Another program put a file of its own in place of the one last read or written: it is read as a
+// launch reads it, and the next write holds its entries too, or it is moved aside first.
+void Store::readReplacedFile()
+{
+    std::optional<HistoryFile::Identity> known;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        known = m_state->identity;
+    }
+    if (HistoryFile::identityOf(m_url) != known) {
+        qCCritical(lcStore, "The history file was replaced or removed by another program; reading it before writing");
+        if (std::optional<QList<ClipboardItem>> loaded = adopt(readFile(m_url, false)))
+            mergeOnTopOf(std::move(*loaded));
+    }
+    // The write was due already.
+    saveAfter(SaveClock::TimePoint::duration::zero());
+}
+
+// The file's entries are the older ones: ours go on top as if added now, oldest first, under the
+// rules of `add`.
+void Store::mergeOnTopOf(QList<ClipboardItem> fromFile)
+{
+    const QList<ClipboardItem> ours = m_items;
+    QHash<QUuid, qsizetype> ourRows;
+    for (qsizetype row = 0; row < ours.size(); ++row)
+        ourRows.insert(ours[row].id, row);
+    QSet<QUuid> inFile;
+    for (ClipboardItem &entry : fromFile) {
+        inFile.insert(entry.id);
+        if (const auto ourRow = ourRows.constFind(entry.id); ourRow != ourRows.cend())
+            entry = ours[*ourRow];
+    }
+    const quint64 changes = m_changes;
     const QScopedValueRollback merging(m_merging, true);
-    replaceAll(std::move(*loaded));
-    std::for_each(meantime.crbegin(), meantime.crend(), [this](const ClipboardItem &item) { add(item); });
+    replaceAll(std::move(fromFile));
+    std::for_each(ours.crbegin(), ours.crend(), [&](const ClipboardItem &entry) {
+        if (!inFile.contains(entry.id))
+            add(entry);
+    });
+    // The merge is one change, however many steps it took.
+    m_changes = changes + 1;
 }
 
 void Store::add(const ClipboardItem &item)
@@ -177,7 +260,7 @@ void Store::add(const ClipboardItem &item)
         trimToLimit();
         emit itemsChanged();
     }
-    scheduleSave();
+    changed();
 }
 
 void Store::trimToLimit()
@@ -209,7 +292,7 @@ void Store::remove(const ClipboardItem &item)
     removeRows(index, index);
     emit itemsChanged();
     dropThumbnail(item);
-    scheduleSave();
+    changed();
 }
 
 void Store::setLocked(const ClipboardItem &item, bool locked)
@@ -230,7 +313,7 @@ void Store::setLocked(const ClipboardItem &item, bool locked)
     }
     updateRow(index);
     emit itemsChanged();
-    scheduleSave();
+    changed();
 }
 
 void Store::unlockForNow(const ClipboardItem &item)
@@ -246,8 +329,14 @@ void Store::unlockForNow(const ClipboardItem &item)
 void Store::makeUnlockLasting(const QUuid &id)
 {
     settleLoad();
-    if (m_lockedForms.remove(id))
-        scheduleSave();
+    if (!m_lockedForms.remove(id))
+        return;
+    // Its JSON changes from the locked form to the open one.
+    for (qsizetype row = 0; row < m_items.size(); ++row) {
+        if (m_items[row].id == id)
+            m_pieces[row] = std::make_shared<Piece>();
+    }
+    changed();
 }
 
 bool Store::isLockedAtRest(const ClipboardItem &item) const
@@ -264,7 +353,7 @@ void Store::togglePin(const ClipboardItem &item)
     m_items[index].pinned = !m_items[index].pinned;
     updateRow(index);
     emit itemsChanged();
-    scheduleSave();
+    changed();
 }
 
 void Store::clearUnpinned()
@@ -275,7 +364,7 @@ void Store::clearUnpinned()
     emit itemsChanged();
     for (const ClipboardItem &item : removed)
         dropThumbnail(item);
-    scheduleSave();
+    changed();
 }
 
 std::optional<ClipboardItem> Store::itemWithID(const QUuid &id)
@@ -304,13 +393,13 @@ void Store::replaceAll(QList<ClipboardItem> items)
         emit rowsAboutToChange(reset);
         for (const ClipboardItem &item : std::as_const(removed))
             m_lockedForms.remove(item.id);
-        m_items = std::move(items);
+        setAllItems(std::move(items));
         emit rowsChanged(reset);
     }
     emit itemsChanged();
     for (const ClipboardItem &item : removed)
         dropThumbnail(item);
-    scheduleSave();
+    changed();
 }
 
 void Store::insertRow(qsizetype row, const ClipboardItem &item)
@@ -318,6 +407,7 @@ void Store::insertRow(qsizetype row, const ClipboardItem &item)
     const RowChange change {RowChange::Kind::inserted, row, row};
     emit rowsAboutToChange(change);
     m_items.insert(row, item);
+    m_pieces.insert(row, std::make_shared<Piece>());
     emit rowsChanged(change);
 }
 
@@ -328,6 +418,7 @@ void Store::removeRows(qsizetype first, qsizetype last)
     for (qsizetype row = first; row <= last && !m_lockedForms.isEmpty(); ++row)
         m_lockedForms.remove(m_items[row].id);
     m_items.remove(first, last - first + 1);
+    m_pieces.remove(first, last - first + 1);
     emit rowsChanged(change);
 }
 
@@ -358,12 +449,23 @@ void Store::moveRow(qsizetype from, qsizetype to)
     const RowChange change {RowChange::Kind::moved, from, from, to};
     emit rowsAboutToChange(change);
     m_items.move(from, to);
+    m_pieces.move(from, to);
     emit rowsChanged(change);
 }
 
 void Store::updateRow(qsizetype row)
 {
+    m_pieces[row] = std::make_shared<Piece>();
     emit rowsChanged({RowChange::Kind::updated, row, row});
+}
+
+void Store::setAllItems(QList<ClipboardItem> items)
+{
+    m_items = std::move(items);
+    m_pieces.clear();
+    m_pieces.reserve(m_items.size());
+    for (qsizetype row = 0; row < m_items.size(); ++row)
+        m_pieces.append(std::make_shared<Piece>());
 }
 
 bool Store::morphInto(const QList<ClipboardItem> &target)
@@ -407,82 +509,92 @@ bool Store::morphInto(const QList<ClipboardItem> &target)
     return true;
 }
 
+void Store::changed()
+{
+    ++m_changes;
+    scheduleSave();
+}
+
 void Store::scheduleSave()
+{
+    saveAfter(saveDebounce);
+}
+
+void Store::saveAfter(SaveClock::TimePoint::duration longest)
 {
     settleLoad();
     if (m_merging)
         return;
-    bool held = false;
-    std::optional<DiskImage> image = diskImage(held);
-    if (held)
-        return holdChange();
+    takeOutcomes();
+    if (m_fileKept)
+        loadKeptFile();
+    if (m_fileKept)
+        return logHeldChanges();
+    if (unwrittenChanges() == 0)
+        return;
     // Cancelling a write that has not started leaves its changes unwritten still.
     const bool unwrittenStopped = m_pendingSave && m_pendingSave->cancel();
-    if (!image)
-        return;
     const SaveClock::TimePoint now = m_clock->now();
     if (!unwrittenStopped || !m_firstUnwrittenChange)
         m_firstUnwrittenChange = now;
     const auto delay = std::clamp<SaveClock::TimePoint::duration>(
-        *m_firstUnwrittenChange + saveDeadline - now, SaveClock::TimePoint::duration::zero(), saveDebounce);
-    m_heldChanges = 0;
-    m_pendingSave = m_saveQueue.asyncAfter(delay, writeJob(std::move(*image)));
+        *m_firstUnwrittenChange + saveDeadline - now, SaveClock::TimePoint::duration::zero(), longest);
+    m_pendingSave = m_saveQueue.asyncAfter(delay, saveJob());
 }
 
 void Store::saveNow()
 {
     settleLoad();
-    bool held = false;
-    std::optional<DiskImage> image = diskImage(held);
-    if (held) {
-        // A write still pending carries what was sealed before; it runs as the queue ends.
-        if (m_heldChanges > 0)
-            qCCritical(lcStore,
-                "History key unavailable — %d changes could not be written; the sealed history file is "
-                "kept",
-                m_heldChanges);
-        return;
-    }
+    takeOutcomes();
     if (m_pendingSave)
         m_pendingSave->cancel();
-    if (!image)
+    std::optional<Outcome> last;
+    // A file found replaced is read in and the write tried again, a few times at most.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (m_fileKept)
+            loadKeptFile();
+        if (m_fileKept || unwrittenChanges() == 0)
+            break;
+        m_saveQueue.sync(saveJob());
+        last = takeOutcomes();
+        if (m_pendingSave)
+            m_pendingSave->cancel();
+        if (!last || last->kind != Outcome::Kind::replaced)
+            break;
+    }
+    if (unwrittenChanges() == 0)
         return;
-    m_heldChanges = 0;
-    m_saveQueue.sync(writeJob(std::move(*image)));
+    if (m_fileKept || (last && last->kind == Outcome::Kind::held))
+        qCCritical(lcStore,
+            "History key unavailable — %llu changes could not be written; the sealed history file is kept",
+            unwrittenChanges());
+    else if (last && last->kind == Outcome::Kind::failed)
+        qCCritical(lcStore, "History file not written — %llu changes are lost: %s", unwrittenChanges(),
+            qUtf8Printable(last->error));
 }
 
 void Store::waitForDueWrites()
 {
-    m_saveQueue.sync([] {});
+    // A write that found the file replaced is followed by one due at once.
+    for (int round = 0; round < 3; ++round) {
+        m_saveQueue.sync([] {});
+        const std::optional<Outcome> last = takeOutcomes();
+        if (!last || last->kind != Outcome::Kind::replaced)
+            return;
+    }
 }
 
 void Store::retryHeldChanges()
 {
     settleLoad();
-    if (m_fileKept || m_heldChanges > 0)
+    if (m_fileKept || unwrittenChanges() > 0)
         scheduleSave();
 }
 
-// The sealed history on disk is never replaced by plain text: the change waits in memory.
-void Store::holdChange()
+void Store::logHeldChanges() const
 {
-    ++m_heldChanges;
-    qCCritical(lcStore, "History key unavailable — keeping %d changes in memory; the sealed history file is kept",
-        m_heldChanges);
-}
-
-Store::DiskImage Store::sealForDisk(const QByteArray &json) const
-{
-    std::optional<QByteArray> sealed = EncryptionManager::shared().encrypt(json);
-    if (!sealed)
-        return plainImage(json);
-    return {fileMagic, std::move(*sealed)};
-}
-
-Store::DiskImage Store::plainImage(const QByteArray &json)
-{
-    qCCritical(lcStore, "Encryption unavailable — writing history as plaintext");
-    return {{}, json};
+    qCCritical(lcStore, "History key unavailable — keeping %llu changes in memory; the sealed history file is kept",
+        unwrittenChanges());
 }
 
 qsizetype Store::indexOf(const ClipboardItem &item) const
@@ -490,51 +602,149 @@ qsizetype Store::indexOf(const ClipboardItem &item) const
     return m_items.indexOf(item);
 }
 
-// The JSON is encoded between room for the nonce and the tag and sealed over itself: one buffer
-// per save, which the write job drops once written, however large the history. `held` when the
-// history must stay sealed and no key can be had now.
-std::optional<Store::DiskImage> Store::diskImage(bool &held)
+// Cheap on the main thread: both lists are shared with the store's until it changes them.
+Store::Snapshot Store::snapshot() const
 {
-    if (m_fileKept)
-        loadKeptFile();
-    held = m_fileKept;
-    if (held)
-        return std::nullopt;
-    const QList<ClipboardItem> items = itemsAtRest();
-    QByteArray buffer(platform::aesGcmNonceSize, Qt::Uninitialized);
-    if (!appendItems(items, buffer, platform::aesGcmTagSize))
-        return std::nullopt;
-    buffer.resize(buffer.size() + platform::aesGcmTagSize);
-    if (EncryptionManager::shared().encryptInPlace(std::span(buffer.data(), buffer.size()))) {
-        m_sealedOnDisk = true;
-        return DiskImage {fileMagic, std::move(buffer)};
-    }
-    held = m_sealedOnDisk;
-    if (held)
-        return std::nullopt;
-    // A failed seal may have overwritten the JSON: encode it again for the plain layout.
-    buffer = QByteArray();
-    const std::optional<QByteArray> json = encodeItems(items);
-    if (!json)
-        return std::nullopt;
-    return plainImage(*json);
+    return {itemsAtRest(), m_pieces, m_changes};
 }
 
-std::function<void()> Store::writeJob(DiskImage image) const
+std::function<void()> Store::saveJob() const
 {
-    return [path = m_url, image = std::move(image), preserve = m_preserveUnreadable] {
-        if (preserve->exchange(false)) {
-            const std::optional<QString> movedTo = moveUnreadableAside(path);
-            if (!movedTo) {
-                // Writing now would destroy the only copy of that history: keep it, skip the write.
-                qCCritical(lcStore, "Could not move the unreadable history file aside; not replacing it");
-                preserve->store(true);
-                return;
-            }
-            qCCritical(lcStore, "Moved the unreadable history file aside to %s", qUtf8Printable(*movedTo));
+    return [path = m_url, state = m_state, snapshot = snapshot(), self = std::weak_ptr(m_self)] {
+        const Outcome outcome = save(path, *state, snapshot);
+        {
+            const std::lock_guard lock(state->mutex);
+            state->outcomes.push_back(outcome);
         }
-        HistoryFile::writeAtomically(path, image.magic, image.payload);
+        if (QCoreApplication::instance()) {
+            runOnMain([self] {
+                if (const std::shared_ptr<Store *> store = self.lock())
+                    (*store)->takeOutcomes();
+            });
+        }
     };
+}
+
+namespace {
+
+// The JSON array of the entries, between `head` and `tail` spare bytes: kept pieces are joined,
+// missing ones made (and kept when small). False when an entry cannot be represented.
+template<typename Pieces>
+bool joinPieces(const QList<ClipboardItem> &items, const Pieces &pieces, QByteArray &out, qsizetype tail)
+{
+    qsizetype size = out.size() + 2 + tail;
+    for (qsizetype row = 0; row < items.size(); ++row) {
+        const std::optional<QByteArray> &json = pieces[row]->json;
+        size += (json ? json->size() : estimatedJsonSize(items[row])) + 1;
+    }
+    out.reserve(size);
+    out += '[';
+    for (qsizetype row = 0; row < items.size(); ++row) {
+        if (row > 0)
+            out += ',';
+        std::optional<QByteArray> &json = pieces[row]->json;
+        if (json) {
+            out += *json;
+            continue;
+        }
+        const qsizetype start = out.size();
+        if (!appendItem(out, items[row]))
+            return false;
+        if (out.size() - start <= keptPieceLimit)
+            json = out.sliced(start);
+    }
+    out += ']';
+    return true;
+}
+
+} // namespace
+
+// On the save thread: the file is checked, the history joined and sealed, and written.
+Store::Outcome Store::save(const QString &path, SaveState &state, const Snapshot &snapshot)
+{
+    Outcome outcome {Outcome::Kind::skipped, snapshot.changes, {}};
+    {
+        const std::lock_guard lock(state.mutex);
+        if (HistoryFile::identityOf(path) != state.identity) {
+            outcome.kind = Outcome::Kind::replaced;
+            return outcome;
+        }
+    }
+    if (state.preserveUnreadable.exchange(false)) {
+        const std::optional<QString> movedTo = moveUnreadableAside(path);
+        if (!movedTo) {
+            // Writing now would destroy the only copy of that history: keep it, skip the write.
+            qCCritical(lcStore, "Could not move the unreadable history file aside; not replacing it");
+            state.preserveUnreadable = true;
+            return outcome;
+        }
+        qCCritical(lcStore, "Moved the unreadable history file aside to %s", qUtf8Printable(*movedTo));
+    }
+    // The JSON is joined between room for the nonce and the tag and sealed over itself: one
+    // buffer per save, however large the history.
+    QByteArray buffer(platform::aesGcmNonceSize, Qt::Uninitialized);
+    if (!joinPieces(snapshot.items, snapshot.pieces, buffer, platform::aesGcmTagSize))
+        return outcome;
+    buffer.resize(buffer.size() + platform::aesGcmTagSize);
+    QByteArray head = fileMagic;
+    if (EncryptionManager::shared().encryptInPlace(std::span(buffer.data(), buffer.size()))) {
+        state.sealedOnDisk = true;
+    } else if (state.sealedOnDisk) {
+        outcome.kind = Outcome::Kind::held;
+        return outcome;
+    } else {
+        qCCritical(lcStore, "Encryption unavailable — writing history as plaintext");
+        // A failed seal may have overwritten the JSON: join it again for the plain layout.
+        buffer = QByteArray();
+        head = QByteArray();
+        if (!joinPieces(snapshot.items, snapshot.pieces, buffer, 0))
+            return outcome;
+    }
+    const HistoryFile::WriteResult written = HistoryFile::writeAtomically(path, head, buffer);
+    if (!written.written) {
+        qCCritical(lcStore, "Failed to write the history file: %s", qUtf8Printable(written.error));
+        outcome.kind = Outcome::Kind::failed;
+        outcome.error = written.error;
+        return outcome;
+    }
+    const std::lock_guard lock(state.mutex);
+    state.identity = written.written;
+    outcome.kind = Outcome::Kind::written;
+    return outcome;
+}
+
+std::optional<Store::Outcome> Store::takeOutcomes()
+{
+    std::vector<Outcome> outcomes;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        outcomes.swap(m_state->outcomes);
+    }
+    for (const Outcome &outcome : outcomes) {
+        switch (outcome.kind) {
+        case Outcome::Kind::written:
+            m_writtenChanges = std::max(m_writtenChanges, outcome.changes);
+            m_writeFailing = false;
+            break;
+        case Outcome::Kind::failed:
+            // One notice per run of failures; each failed write has logged its reason.
+            if (!std::exchange(m_writeFailing, true))
+                NotificationCenter::defaultCenter().post(
+                    Notifications::historySaveFailed, {{QStringLiteral("reason"), outcome.error}});
+            break;
+        case Outcome::Kind::held:
+            logHeldChanges();
+            break;
+        case Outcome::Kind::replaced:
+            readReplacedFile();
+            break;
+        case Outcome::Kind::skipped:
+            break;
+        }
+    }
+    if (outcomes.empty())
+        return std::nullopt;
+    return outcomes.back();
 }
 
 void Store::dropThumbnail(const ClipboardItem &item) const

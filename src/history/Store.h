@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/ClipboardItem.h"
+#include "history/HistoryFile.h"
 #include "history/SaveQueue.h"
 
 #include <QHash>
@@ -82,24 +83,18 @@ public:
     // Installs the list unchanged.
     void replaceAll(QList<ClipboardItem> items);
 
-    // Encodes and seals now; the write follows `saveDebounce` later unless a newer change comes.
+    // Writes what changed since the last write that succeeded, `saveDebounce` later unless a newer
+    // change comes; the save thread joins the entries' JSON and seals it. Nothing changed: nothing.
     void scheduleSave();
-    // Encodes, seals and writes, returning when the write is done.
+    // The same, returning when the write is done; logs how many changes were lost when it failed.
     void saveNow();
-    // Waits until every write whose time has come has run.
+    // Waits until every write whose time has come has run, and takes in what each found.
     void waitForDueWrites();
     // Saves again when changes wait for the history key, now that it may be had (the keyring
     // answers again): the sealed file kept on disk is then loaded and the changes added on top.
     void retryHeldChanges();
-
-    // What a save writes: "KRV1" then the sealed JSON, or the JSON itself when sealing is not
-    // possible. The magic is kept apart so that a large history is not copied once more.
-    struct DiskImage {
-        QByteArray magic; // empty for the plain layout
-        QByteArray payload;
-        QByteArray bytes() const { return magic + payload; }
-    };
-    DiskImage sealForDisk(const QByteArray &json) const;
+    // Changes made since the last write that succeeded.
+    quint64 unwrittenChanges() const { return m_changes - m_writtenChanges; }
 
     // "Korvalt/history.json" in the user's data folder (XDG_DATA_HOME), the folder created.
     static QString defaultLocation();
@@ -122,13 +117,34 @@ private:
         bool kept = false;
         // Whether the next write must move the file aside first; unset when the read says nothing.
         std::optional<bool> unreadable;
+        // The file read; nothing when there was none.
+        std::optional<HistoryFile::Identity> identity;
         // The file's bytes: releasing a large buffer takes a while, so the caller picks where.
         QByteArray spent;
     };
+    struct Piece;
+    struct SaveState;
+    // What one save writes: the list as the main thread had it, and each entry's kept JSON.
+    struct Snapshot {
+        QList<ClipboardItem> items;
+        QList<std::shared_ptr<Piece>> pieces;
+        quint64 changes = 0;
+    };
+    // What a save found, taken in on the main thread.
+    struct Outcome {
+        enum class Kind { written, failed, held, replaced, skipped };
+        Kind kind = Kind::skipped;
+        quint64 changes = 0;
+        QString error;
+    };
+
     static FileContents readFile(const QString &path, bool retrying);
     void load(FileContents contents);
     std::optional<QList<ClipboardItem>> adopt(FileContents contents);
     void loadKeptFile();
+    void readReplacedFile();
+    // The file's entries become the history, with ours (the later word on an entry both hold) on top.
+    void mergeOnTopOf(QList<ClipboardItem> fromFile);
     qsizetype indexOf(const ClipboardItem &item) const;
     void trimToLimit();
     void insertAtTop(const ClipboardItem &item);
@@ -138,37 +154,49 @@ private:
     void moveRow(qsizetype from, qsizetype to);
     void insertRow(qsizetype row, const ClipboardItem &item);
     void updateRow(qsizetype row);
+    void setAllItems(QList<ClipboardItem> items);
     // Turns `items` into `target` row by row; false (nothing done) when ids repeat in either.
     bool morphInto(const QList<ClipboardItem> &target);
-    std::optional<DiskImage> diskImage(bool &held);
-    void holdChange();
-    static DiskImage plainImage(const QByteArray &json);
-    std::function<void()> writeJob(DiskImage image) const;
+    // One more change to write.
+    void changed();
+    // Writes what is unwritten within `longest`, or sooner when changes have waited long.
+    void saveAfter(SaveClock::TimePoint::duration longest);
+    Snapshot snapshot() const;
+    std::function<void()> saveJob() const;
+    static Outcome save(const QString &path, SaveState &state, const Snapshot &snapshot);
+    // Takes in what the saves run since the last call found; gives the last of it.
+    std::optional<Outcome> takeOutcomes();
+    void logHeldChanges() const;
     void dropThumbnail(const ClipboardItem &item) const;
     // The entry as the history file holds it: one unlocked for now in its locked form.
     ClipboardItem atRest(const ClipboardItem &item) const;
     QList<ClipboardItem> itemsAtRest() const;
 
     QList<ClipboardItem> m_items;
+    // Row by row beside `m_items`: the JSON of each entry, made once by the save thread.
+    QList<std::shared_ptr<Piece>> m_pieces;
     // The locked form of every entry unlocked for now, by id.
     QHash<QUuid, ClipboardItem> m_lockedForms;
     const QString m_url;
     std::future<FileContents> m_loading;
     const std::shared_ptr<SaveClock> m_clock;
+    // What the save thread shares with the store.
+    const std::shared_ptr<SaveState> m_state;
+    // Reaches the store from the main queue while it lives.
+    const std::shared_ptr<Store *> m_self;
     SaveQueue m_saveQueue;
     std::shared_ptr<SaveQueue::WorkItem> m_pendingSave;
     // When the oldest change that no write has carried yet was made.
     std::optional<SaveClock::TimePoint> m_firstUnwrittenChange;
-    // The history on disk is sealed: it is never written in the clear again.
-    bool m_sealedOnDisk = false;
     // The sealed file could not be opened for want of a key. It stays as it is, changes stay in
     // memory, and it is loaded, with those changes on top, once a key can be had.
     bool m_fileKept = false;
     bool m_merging = false;
-    // Changes that could not be written because the history key could not be had.
-    int m_heldChanges = 0;
-    // Set when the file exists but could not be read: the first write moves it aside.
-    std::shared_ptr<std::atomic<bool>> m_preserveUnreadable = std::make_shared<std::atomic<bool>>(false);
+    // Changes made, and how many of them the last write that succeeded carried.
+    quint64 m_changes = 0;
+    quint64 m_writtenChanges = 0;
+    // The last write failed: the user has been told, and is told again after one succeeds.
+    bool m_writeFailing = false;
 };
 
 } // namespace korvalt

@@ -197,6 +197,7 @@ void ClipboardListView::observeNotifications()
     toastOn(Notifications::historyCleaned, Toasts::historyCleared);
     toastOn(Notifications::autoPasteFailed, Toasts::autoPasteFailed);
     toastOn(Notifications::encryptionFailed, Toasts::encryptionFailed);
+    toastOn(Notifications::historySaveFailed, Toasts::historySaveFailed);
 }
 
 void ClipboardListView::showDeletionAlert()

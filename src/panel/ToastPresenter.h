@@ -30,6 +30,7 @@ inline constexpr ToastSpec authFailed {"auth.failed", 2.0};
 inline constexpr ToastSpec historyCleared {"message.historyCleared", 1.5};
 inline constexpr ToastSpec autoPasteFailed {"permission.accessibility.title", 2.0};
 inline constexpr ToastSpec encryptionFailed {"error.encryption.failed", 2.5};
+inline constexpr ToastSpec historySaveFailed {"error.save.failed", 2.5};
 } // namespace Toasts
 
 // The short message over the history list. Each showing replaces the one on view and schedules

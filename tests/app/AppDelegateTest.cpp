@@ -540,6 +540,24 @@ TEST_F(AppDelegateTest, TogglePanelBeforeLaunchDoesNothing)
     EXPECT_EQ(app.previousApp(), std::nullopt);
 }
 
+TEST_F(AppDelegateTest, ALaterStartShowsThePanelAndLeavesAShownOneShown)
+{
+    workspace.frontmost = editor;
+    AppDelegate &app = make();
+    app.showPanel(); // before launch there is no panel to show
+    EXPECT_EQ(app.statusBar(), nullptr);
+
+    app.applicationDidFinishLaunching();
+    app.showPanel();
+    EXPECT_TRUE(app.statusBar()->isPanelVisible());
+    EXPECT_EQ(app.previousApp(), editor);
+    finishFade(app);
+    app.showPanel();
+    finishFade(app);
+    test::drainMainQueue();
+    EXPECT_TRUE(app.statusBar()->isPanelVisible());
+}
+
 // --- shortcut changes ---------------------------------------------------------------------------
 
 TEST_F(AppDelegateTest, UpdateShortcutRegistersAndStoresTheNewCombination)

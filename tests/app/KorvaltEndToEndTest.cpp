@@ -6,11 +6,13 @@
 
 #include "support/EventLoop.h"
 #include "support/ExternalClipboard.h"
+#include "support/PrivateBus.h"
 #include "support/SealedHistory.h"
 #include "support/XTestKeyboard.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
 
 using namespace korvalt;
 
@@ -515,5 +518,80 @@ TEST_F(KorvaltEndToEndTest, ALockedEntryAsksForTheOwnerBeforeItsTextReachesTheCl
     EXPECT_NE(clipboardNow(), secret);
     EXPECT_EQ(lockedInHistory(history[0].id), true);
 }
+
+// --- one copy per session -------------------------------------------------------------------------
+
+struct SessionCase {
+    const char *name;
+    bool bus; // a private session bus, else none at all and the runtime folder's lock
+};
+
+void PrintTo(const SessionCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
+class SecondStart : public KorvaltEndToEndTest, public ::testing::WithParamInterface<SessionCase> {
+protected:
+    // Both starts run in a session of the test's own: its bus or none, and its runtime folder.
+    void SetUp() override
+    {
+        KorvaltEndToEndTest::SetUp();
+        ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("run")));
+        ASSERT_TRUE(QFile::setPermissions(
+            home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QProcessEnvironment environment = app.processEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+        if (GetParam().bus) {
+            bus = std::make_unique<test::PrivateBus>(home);
+            ASSERT_FALSE(bus->address.isEmpty()) << "the private bus did not start";
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->address);
+        } else {
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
+        }
+        app.setProcessEnvironment(environment);
+        second.setProcessEnvironment(environment);
+    }
+
+    void TearDown() override
+    {
+        KorvaltEndToEndTest::TearDown();
+        if (second.state() != QProcess::NotRunning) {
+            second.kill();
+            second.waitForFinished();
+        }
+    }
+
+    std::unique_ptr<test::PrivateBus> bus;
+    QProcess second;
+};
+
+TEST_P(SecondStart, HandsOverToTheRunningCopyWhichShowsItsPanelAndEndsAtOnce)
+{
+    ASSERT_TRUE(startAndWaitUntilReady()) << stderrText.constData();
+    ASSERT_FALSE(panelIsMapped());
+
+    second.start(QStringLiteral(KORVALT_BINARY), {});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    const QByteArray secondLog = second.readAllStandardError();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << secondLog.constData();
+    EXPECT_EQ(second.exitCode(), 0) << secondLog.constData();
+    EXPECT_EQ(secondLog.count("Korvalt is already running in this session"), 1) << secondLog.constData();
+    EXPECT_FALSE(secondLog.contains("Ready at")) << secondLog.constData();
+
+    EXPECT_TRUE(test::processEventsUntil([&] { return panelIsMapped(); }, 10000)) << stderrText.constData();
+    EXPECT_EQ(app.state(), QProcess::Running);
+
+    // Ended, the first copy leaves the session free for the next start.
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(20000));
+    stderrText.clear();
+    EXPECT_TRUE(startAndWaitUntilReady()) << stderrText.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(KorvaltEndToEnd, SecondStart,
+    ::testing::Values(SessionCase {"privateSessionBus", true}, SessionCase {"noBus", false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -300,11 +300,37 @@ TEST_P(KeychainLookupFailure, CreatesNoKeyAndReportsKeyUnavailable)
 
     EXPECT_EQ(keychain.deleteCalls, 0);
     EXPECT_EQ(keychain.addCalls, 0);
+    // Every use failed and logged; the user hears of the outage once.
+    EXPECT_EQ(posts, std::vector {failure("encrypt", QStringLiteral("key-unavailable"))});
+}
+
+// Each stretch without a usable key is announced once, at its first failure, whatever fails in it.
+TEST_F(EncryptionManagerTest, OneNoticePerOutage)
+{
+    const auto failMany = [&] {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FALSE(manager.encrypt(QByteArrayLiteral("plain")));
+            EXPECT_FALSE(manager.decrypt(QByteArray(40, '\0')));
+        }
+    };
+    ASSERT_TRUE(manager.encrypt(QByteArrayLiteral("plain")));
+    keychain.copyStatus = interactionNotAllowed;
+    failMany();
+    EXPECT_EQ(posts.size(), 1u);
+
+    keychain.copyStatus.reset();
+    ASSERT_TRUE(manager.encrypt(QByteArrayLiteral("plain")));
+    // A data fault is no outage: each one is announced.
+    EXPECT_FALSE(manager.decrypt(QByteArray(40, '\0')));
+    EXPECT_FALSE(manager.decrypt(QByteArray(40, '\0')));
+    EXPECT_EQ(posts.size(), 3u);
+
+    // A key of the wrong length cannot be used either.
+    keychain.deleteItem(appIdentifier(), account);
+    ASSERT_EQ(keychain.add(appIdentifier(), account, QByteArrayLiteral("short")), success);
+    failMany();
     ASSERT_EQ(posts.size(), 4u);
-    EXPECT_EQ(posts[0], failure("encrypt", QStringLiteral("key-unavailable")));
-    EXPECT_EQ(posts[1], failure("encrypt", QStringLiteral("key-unavailable")));
-    EXPECT_EQ(posts[2], failure("decrypt", QStringLiteral("key-unavailable")));
-    EXPECT_EQ(posts[3], failure("decrypt", QStringLiteral("key-unavailable")));
+    EXPECT_EQ(posts.back(), failure("encrypt", QStringLiteral("invalid key size 5")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, KeychainLookupFailure,
@@ -367,12 +393,11 @@ TEST_F(EncryptionManagerTest, SealingFailureReportsTheCryptoError)
     for (const Way sealing : ways) {
         SCOPED_TRACE(wayName(sealing));
         log.clear();
-        posts.clear();
         EXPECT_FALSE(seal(sealing, QByteArrayLiteral("plain")));
         EXPECT_EQ(log.lines(), QStringList {QStringLiteral("encrypt: AES-GCM seal failed: invalid key size 5")});
-        ASSERT_EQ(posts.size(), 1u);
-        EXPECT_EQ(posts.front(), failure("encrypt", QStringLiteral("invalid key size 5")));
     }
+    // The key stays unusable: one notice.
+    EXPECT_EQ(posts, std::vector {failure("encrypt", QStringLiteral("invalid key size 5"))});
 }
 
 TEST_F(EncryptionManagerTest, SealingInPlaceRefusesABufferWithoutRoomForNonceAndTag)
@@ -390,12 +415,10 @@ TEST_F(EncryptionManagerTest, OpeningUnderAKeyOfTheWrongSizeReportsTheCryptoErro
     for (const Way opening : ways) {
         SCOPED_TRACE(wayName(opening));
         log.clear();
-        posts.clear();
         EXPECT_FALSE(open(opening, QByteArray(40, '\0')));
         EXPECT_EQ(log.lines(), QStringList {QStringLiteral("decrypt: AES-GCM open failed: invalid key size 5")});
-        ASSERT_EQ(posts.size(), 1u);
-        EXPECT_EQ(posts.front(), failure("decrypt", QStringLiteral("invalid key size 5")));
     }
+    EXPECT_EQ(posts, std::vector {failure("decrypt", QStringLiteral("invalid key size 5"))});
 }
 
 TEST_F(EncryptionManagerTest, AfterTheKeyIsDeletedOldValuesStayUnreadableAndNewOnesUseTheNewKey)

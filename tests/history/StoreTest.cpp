@@ -3,7 +3,10 @@
 #include "HistoryTestSupport.h"
 #include "core/AppInfo.h"
 #include "history/ClipboardItemJson.h"
+#include "history/HistoryFile.h"
+#include "history/NotificationCenter.h"
 #include "history/ThumbnailCache.h"
+#include "platform/Crypto.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace korvalt;
@@ -415,6 +421,7 @@ TEST_F(StoreTest, ALoadedHistoryIsKeptUnchangedUntilTheNextAddition)
 
 TEST_F(StoreTest, EveryWriteLeavesTheFileAndItsFolderPrivate)
 {
+    store->add(ClipboardItem::makeText(QStringLiteral("first")));
     store->saveNow();
     EXPECT_EQ(mode(path), 0600u);
     for (const auto &[fileMode, folderMode] : {std::pair(0644, 0755), std::pair(0666, 0777), std::pair(0400, 0700)}) {
@@ -541,6 +548,7 @@ TEST_F(StoreTest, ASealedFileUnderAnotherKeyIsNotReplaced)
     keyring.keychain.forgetKey();
     store = makeStore();
     EXPECT_TRUE(store->items().isEmpty());
+    store->add(ClipboardItem::makeText(QStringLiteral("new")));
     store->saveNow();
     const QStringList aside = asideFiles();
     ASSERT_EQ(aside.size(), 1);
@@ -674,5 +682,288 @@ TEST_P(StoreKeyOutage, ASealedHistoryIsNeverRewrittenInTheClear)
     EXPECT_EQ(fileItems().size(), 4);
 }
 
+// Every held save fails to seal; the user hears of the outage once, and of the next one again.
+TEST_P(StoreKeyOutage, HeldSavesAnnounceTheOutageOnce)
+{
+    int notices = 0;
+    const NotificationCenter::Token token = NotificationCenter::defaultCenter().addObserver(
+        Notifications::encryptionFailed, [&](const QVariantMap &) { ++notices; });
+    store = makeStore();
+    for (int outage = 1; outage <= 2; ++outage) {
+        beginOutage();
+        for (int copy = 0; copy < 4; ++copy) {
+            store->add(ClipboardItem::makeText(QStringLiteral("copy %1 %2").arg(outage).arg(copy)));
+            settle();
+        }
+        EXPECT_EQ(notices, outage);
+        endOutage();
+        store->retryHeldChanges();
+        settle();
+        EXPECT_EQ(fileItems(), store->items());
+    }
+    NotificationCenter::defaultCenter().removeObserver(token);
+}
+
 INSTANTIATE_TEST_SUITE_P(Causes, StoreKeyOutage, ::testing::ValuesIn(keyOutages),
     [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+// Ways a write can fail while the old file stays whole; `end` gives the space back.
+struct WriteFailure {
+    const char *name;
+    std::function<void(const QString &folder)> begin;
+    std::function<void(const QString &folder)> end;
+    friend void PrintTo(const WriteFailure &failure, std::ostream *out) { *out << failure.name; }
+};
+
+// A file no larger than this may be written meanwhile, as on a full disk.
+constexpr rlim_t tinyFileLimit = 4096;
+
+const WriteFailure writeFailures[] = {
+    {"diskFull",
+        [](const QString &) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit {};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = tinyFileLimit;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        },
+        [](const QString &) {
+            rlimit limit {};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = limit.rlim_max;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }},
+    // No file can be made beside the history: its folder has gone, a file in its place.
+    {"folderGone",
+        [](const QString &folder) {
+            QDir(folder).removeRecursively();
+            writeFile(folder, "not a folder");
+        },
+        [](const QString &folder) {
+            QFile::remove(folder);
+            QDir().mkpath(folder);
+        }},
+};
+
+class StoreWriteFailure : public StoreTest, public ::testing::WithParamInterface<WriteFailure> {
+protected:
+    StoreWriteFailure()
+    {
+        m_token = NotificationCenter::defaultCenter().addObserver(
+            Notifications::historySaveFailed, [this](const QVariantMap &info) { notices.append(info); });
+    }
+
+public:
+    ~StoreWriteFailure() override
+    {
+        GetParam().end(folder);
+        NotificationCenter::defaultCenter().removeObserver(m_token);
+    }
+
+protected:
+    void beginFailure() { GetParam().begin(folder); }
+    void endFailure() { GetParam().end(folder); }
+    // Entries large enough to pass the tiny file limit.
+    static ClipboardItem bigText(int number)
+    {
+        return ClipboardItem::makeText(QStringLiteral("copy %1 ").arg(number) + QString(2000, QLatin1Char('x')));
+    }
+
+    QTemporaryDir outer;
+    QString folder = outer.filePath(QStringLiteral("Korvalt"));
+    QVariantList notices;
+
+private:
+    NotificationCenter::Token m_token = 0;
+};
+
+} // namespace
+
+// A write that fails says why each time, tells the user once per run of failures, and a quit that
+// cannot write says how many changes are lost. The old file stays whole throughout.
+TEST_P(StoreWriteFailure, IsLoggedWithItsReasonAndToldOncePerRun)
+{
+    QDir().mkpath(folder);
+    path = folder + QStringLiteral("/history.json");
+    store = makeStore();
+    store->add(bigText(0));
+    store->saveNow();
+    const QByteArray before = readFile(path);
+    ASSERT_FALSE(before.isEmpty());
+
+    beginFailure();
+    test::LogCapture log(KORVALT_APP_ID ".Store");
+    for (int copy = 1; copy <= 3; ++copy) {
+        store->add(bigText(copy));
+        settle();
+    }
+    const QStringList failed = log.criticalMessages().filter(QStringLiteral("Failed to write the history file: "));
+    EXPECT_EQ(failed.size(), 3) << log.criticalMessages().join('\n').toStdString();
+    EXPECT_GT(failed.value(0).size(), QStringLiteral("Failed to write the history file: ").size() + 10);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_FALSE(notices[0].toMap().value(QStringLiteral("reason")).toString().isEmpty());
+    if (QFile::exists(path)) { // the full disk leaves the old file as it was
+        EXPECT_EQ(readFile(path), before);
+    }
+
+    store->saveNow();
+    EXPECT_EQ(
+        log.criticalMessages().filter(QStringLiteral("History file not written — 3 changes are lost: ")).size(), 1)
+        << log.criticalMessages().join('\n').toStdString();
+
+    // With room again a quit writes everything, changed since or not; the next run is told again.
+    endFailure();
+    store->saveNow();
+    EXPECT_EQ(fileItems(), store->items());
+    EXPECT_EQ(fileItems().size(), 4);
+    beginFailure();
+    store->add(bigText(4));
+    settle();
+    EXPECT_EQ(notices.size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, StoreWriteFailure, ::testing::ValuesIn(writeFailures),
+    [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+// Puts a file of another program's making in place of the history, as a sync tool or a restore does.
+void replaceFile(const QString &path, const QByteArray &bytes)
+{
+    const QString other = path + QStringLiteral(".other");
+    writeFile(other, bytes);
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+QStringList textsOf(const QList<ClipboardItem> &items)
+{
+    QStringList result;
+    for (const ClipboardItem &item : items)
+        result.append(item.text().value_or(QString()));
+    return result;
+}
+
+} // namespace
+
+// Another program's history put in place between two saves: its entries join ours, whether it
+// replaced the file or rewrote it where it is, at a debounced save or at quit.
+TEST_F(StoreTest, AFileReplacedBetweenTwoSavesIsReadBeforeItIsWritten)
+{
+    for (const bool atQuit : {false, true}) {
+        for (const bool inPlace : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("at quit %1, in place %2").arg(atQuit).arg(inPlace).toStdString());
+            QFile::remove(path);
+            store = makeStore();
+            store->replaceAll(texts(2));
+            settle();
+            QList<ClipboardItem> theirs = store->items();
+            theirs.prepend(ClipboardItem::makeText(QStringLiteral("theirs")));
+            theirs[1].pinned = true; // ours is the later word on an entry both hold
+            const QByteArray sealed = "KRV1" + *EncryptionManager::shared().encrypt(*encodeItems(theirs));
+            if (inPlace)
+                writeFile(path, sealed);
+            else
+                replaceFile(path, sealed);
+
+            store->add(ClipboardItem::makeText(QStringLiteral("ours")));
+            if (atQuit)
+                store->saveNow();
+            else
+                settle();
+            const QStringList expected {
+                QStringLiteral("ours"), QStringLiteral("theirs"), QStringLiteral("entry 0"), QStringLiteral("entry 1")};
+            EXPECT_EQ(textsOf(store->items()), expected);
+            EXPECT_FALSE(store->items()[2].pinned);
+            EXPECT_EQ(fileItems(), store->items());
+            EXPECT_TRUE(asideFiles().isEmpty());
+        }
+    }
+}
+
+// A history sealed under another key (another computer's) is set aside as a launch would, not lost.
+TEST_F(StoreTest, AFileReplacedByOneUnderAnotherKeyIsSetAside)
+{
+    store->replaceAll(texts(2));
+    settle();
+    const QByteArray foreign = "KRV1" + *platform::aesGcmSeal(QByteArray(32, 'k'), *encodeItems(texts(5))).bytes;
+    replaceFile(path, foreign);
+    store->add(ClipboardItem::makeText(QStringLiteral("ours")));
+    settle();
+    const QStringList aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(dir.filePath(aside[0])), foreign);
+    EXPECT_EQ(fileItems(), store->items());
+    EXPECT_EQ(store->items().size(), 3);
+}
+
+// A session that changes nothing writes nothing, not even at quit.
+TEST_F(StoreTest, NothingIsWrittenWithoutAChange)
+{
+    store->replaceAll(texts(3));
+    store->saveNow();
+    const std::optional<HistoryFile::Identity> written = HistoryFile::identityOf(path);
+    store = makeStore();
+    store->retryHeldChanges();
+    store->saveNow();
+    store = makeStore();
+    EXPECT_EQ(HistoryFile::identityOf(path), written);
+
+    // A stale copy changes nothing either; a real change is written once.
+    ClipboardItem stale = store->items()[0];
+    stale.pinned = true;
+    store->togglePin(stale);
+    store->saveNow();
+    EXPECT_EQ(HistoryFile::identityOf(path), written);
+    store->togglePin(store->items()[0]);
+    store->saveNow();
+    const std::optional<HistoryFile::Identity> rewritten = HistoryFile::identityOf(path);
+    EXPECT_NE(rewritten, written);
+    store->saveNow();
+    EXPECT_EQ(HistoryFile::identityOf(path), rewritten);
+}
+
+class StoreKeptPieces : public StoreTest, public ::testing::WithParamInterface<bool> { };
+
+// Each save joins the JSON kept from earlier saves and makes only what changed: what it writes is
+// exactly what encoding the whole history afresh gives, through pins, locks, removals and trims.
+TEST_P(StoreKeptPieces, WriteTheSameBytesAsAFreshEncoding)
+{
+    const bool sealed = GetParam();
+    if (!sealed)
+        EncryptionManager::shared().setKeychain(nullptr);
+    QList<ClipboardItem> items = texts(Store::limit - 3);
+    items.insert(5, ClipboardItem::makeImage(QByteArray(200000, '\x11')));
+    items.insert(9, ClipboardItem::makeFile(QUrl::fromLocalFile(QStringLiteral("/tmp/a file.txt"))));
+    store->replaceAll(items);
+    const auto writesAFreshEncoding = [&] {
+        settle();
+        const QByteArray fresh = *encodeItems(store->items());
+        if (sealed)
+            EXPECT_EQ(fileJson(), fresh);
+        else
+            EXPECT_EQ(readFile(path), fresh);
+    };
+    writesAFreshEncoding();
+    const std::vector<std::function<void()>> changes {
+        [&] { store->togglePin(store->items()[3]); },
+        [&] { store->setLocked(store->items()[4], true); },
+        [&] { store->add(ClipboardItem::makeText(QStringLiteral("entry 7"))); },
+        [&] { store->togglePin(store->items()[5]); },
+        [&] { store->add(ClipboardItem::makeImage(QByteArray(100, '\x22'))); },
+        [&] { store->remove(store->items()[2]); },
+        [&] { store->add(ClipboardItem::makeText(QStringLiteral("new"))); },
+        [&] { store->add(ClipboardItem::makeText(QStringLiteral("newer"))); },
+        [&] { store->replaceAll(store->items().mid(0, 50)); },
+        [&] { store->clearUnpinned(); },
+    };
+    for (std::size_t step = 0; step < changes.size(); ++step) {
+        SCOPED_TRACE(step);
+        changes[step]();
+        writesAFreshEncoding();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, StoreKeptPieces, ::testing::Bool(), [](const auto &info) { return info.param ? "sealed" : "plain"; });

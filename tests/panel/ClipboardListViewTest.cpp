@@ -154,6 +154,8 @@ TEST_F(ClipboardListViewTest, NotificationsBecomeToastsOnlyWhileTheListExists)
 
     NotificationCenter::defaultCenter().post(Notifications::autoPasteFailed);
     EXPECT_EQ(view->toasts().toast(), localized(QStringLiteral("permission.accessibility.title")));
+    NotificationCenter::defaultCenter().post(Notifications::historySaveFailed, {{"reason", "No space left on device"}});
+    EXPECT_EQ(view->toasts().toast(), localized(QStringLiteral("error.save.failed")));
 
     view.reset();
     NotificationCenter::defaultCenter().post(Notifications::historyCleaned); // no list, no one to tell

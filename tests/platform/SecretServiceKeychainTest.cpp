@@ -8,6 +8,7 @@
 #include "history/GuardedKeychain.h"
 #include "platform/linux/SecretServiceKeychain.h"
 #include "support/EventLoop.h"
+#include "support/PrivateBus.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,6 +28,8 @@
 
 namespace korvalt::platform {
 namespace {
+
+using test::PrivateBus;
 
 using namespace KeychainStatus;
 
@@ -63,44 +66,6 @@ QProcessEnvironment withBus(const QString &address)
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     return environment;
 }
-
-// A session bus of the test's own that can activate nothing.
-class PrivateBus {
-public:
-    explicit PrivateBus(const QTemporaryDir &scratch)
-    {
-        const QString config = scratch.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:dir="
-            + QFile::encodeName(scratch.path())
-            + "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-              "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
-              "</policy></busconfig>\n");
-        file.close();
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                QStringLiteral("--print-address=1")});
-        QByteArray printed;
-        while (!printed.contains('\n') && m_daemon.waitForReadyRead(30000))
-            printed += m_daemon.readAllStandardOutput();
-        if (printed.contains('\n'))
-            address = QString::fromUtf8(printed.trimmed());
-    }
-    ~PrivateBus()
-    {
-        m_daemon.terminate();
-        m_daemon.waitForFinished(10000);
-    }
-
-    QString address; // empty when the bus did not start
-
-private:
-    QProcess m_daemon;
-};
 
 void expectEveryOperationNotAvailable()
 {
