@@ -221,6 +221,28 @@ void ClipboardListView::resizeEvent(QResizeEvent *event)
     m_toastView->place();
 }
 
+void ClipboardListView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Rows built at an earlier opening still say how old their entries were then.
+    refreshAges();
+    m_ageTimer = m_env.scheduler.runEvery(ageRefreshSeconds, [this] { refreshAges(); });
+}
+
+void ClipboardListView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_ageTimer.reset();
+}
+
+void ClipboardListView::refreshAges()
+{
+    for (int row = 0; row < m_rows->rowCount(); ++row) {
+        if (QWidget *widget = m_rows->rowWidget(row))
+            static_cast<ClipboardCard *>(widget)->refreshAge();
+    }
+}
+
 void ClipboardListView::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(rect(), Theme::panelBackgroundColor());

@@ -260,6 +260,36 @@ TEST_F(ClipboardListViewTest, TheCopyToastMovesInToRestSixtyPointsBelowTheTopAnd
     EXPECT_FALSE(toast->isVisible());
 }
 
+TEST_F(ClipboardListViewTest, RowAgesFollowTheClockAtEveryOpeningAndEachMinuteOnView)
+{
+    ClipboardItem older = ClipboardItem::makeText(QStringLiteral("older"));
+    older.date = scheduler.now().addSecs(-30);
+    ClipboardItem newer = ClipboardItem::makeText(QStringLiteral("newer"));
+    newer.date = scheduler.now();
+    fixture.setHistory({newer, older});
+    const auto ages = [this] {
+        QStringList texts;
+        for (int row = 0; row < view->rows()->rowCount(); ++row)
+            texts.append(static_cast<ClipboardCard *>(view->rows()->rowWidget(row))->ageText());
+        return texts;
+    };
+    const QString justNow = localized(QStringLiteral("timestamp.justNow"));
+    const auto minutesAgo = [](int minutes) { return LanguageManager::minutesAgo(minutes); };
+    ASSERT_EQ(ages(), QStringList({justNow, justNow}));
+
+    scheduler.advance(ClipboardListView::ageRefreshSeconds);
+    EXPECT_EQ(ages(), QStringList({minutesAgo(1), minutesAgo(1)}));
+    scheduler.advance(ClipboardListView::ageRefreshSeconds);
+    EXPECT_EQ(ages(), QStringList({minutesAgo(2), minutesAgo(2)}));
+
+    // Hidden, the list does no work; opened again, it shows the ages of the moment at once.
+    view->hide();
+    scheduler.advance(5 * 60 + 20);
+    EXPECT_EQ(ages(), QStringList({minutesAgo(2), minutesAgo(2)}));
+    view->show();
+    EXPECT_EQ(ages(), QStringList({minutesAgo(7), minutesAgo(7)}));
+}
+
 TEST_F(ClipboardListViewTest, EveryToastShowsItsWholeTextAtRestInEveryLanguageDownToTheNarrowestPanel)
 {
     test::ManualAnimationClock clock;
