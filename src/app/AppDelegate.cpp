@@ -201,8 +201,9 @@ AutoCleanScheduler &AppDelegate::autoCleanScheduler()
         // The delegate owns the scheduler, so these hooks never outlive it.
         AutoCleanScheduler::Hooks hooks {[this] { return m_autoCleanSettings; },
             [this](const AutoCleanSettings &settings) {
+                const AutoCleanSettings inForce = m_autoCleanSettings;
                 setAutoCleanSettings(settings);
-                AutoCleanSettings::save(settings);
+                AutoCleanSettings::save(settings, inForce);
             },
             [this] { return confirmAutoClean(); }};
         m_autoCleanScheduler = std::make_unique<AutoCleanScheduler>(*m_store, m_env.scheduler, std::move(hooks));

@@ -744,6 +744,30 @@ TEST_F(AppDelegateAutoCleanTest, TheSettingsScreenFollowsTheDatesOfACleanThatRan
     model.screenDisappeared();
 }
 
+TEST_F(AppDelegateAutoCleanTest, ACleanAndTheSettingsScreenStoreOnlyWhatChangedAndLeaveAnUnreadableFlag)
+{
+    const QDateTime dayBefore = scheduler.now().addDays(-2);
+    AutoCleanSettings::save({{AutoCleanMode::daily}, false, dayBefore, dayBefore, {}});
+    QSettings().setValue(AutoCleanSettings::confirmKey, QStringLiteral("maybe"));
+    settings.reopenAsNextLaunch();
+    AppDelegate &app = make();
+    app.store().add(ClipboardItem::makeText(QStringLiteral("plain")));
+    app.applicationDidFinishLaunching();
+    ASSERT_TRUE(app.store().items().isEmpty()) << "the due daily clean ran at launch";
+    SettingsViewModel &model = app.settingsViewModel();
+    model.screenAppeared();
+    model.setAutoCleanMode(AutoCleanMode::weekly, true);
+    model.screenDisappeared();
+    delegate.reset();
+
+    settings.reopenAsNextLaunch();
+    EXPECT_EQ(QSettings().value(AutoCleanSettings::confirmKey), QStringLiteral("maybe"));
+    const AutoCleanSettings stored = AutoCleanSettings::load();
+    EXPECT_EQ(stored.modes, (std::set {AutoCleanMode::daily, AutoCleanMode::weekly}));
+    EXPECT_EQ(stored.lastDailyRunAt, scheduler.now());
+    EXPECT_EQ(stored.lastWeeklyRunAt, scheduler.now());
+}
+
 TEST_F(AppDelegateAutoCleanTest, TheConfirmationAsksToClearAndADeclineKeepsEverything)
 {
     AppDelegate &app = launchedWith({{AutoCleanMode::onLaunch}, true, {}, {}, {}});
