@@ -105,7 +105,11 @@ void AppDelegate::createStatusBar()
     };
     // The target is the application the panel opens over, whether the hot key or the tray opened it.
     hooks.panelWillShow = [this] { m_previousApp = frontmostOtherApplication(); };
-    hooks.panelHidden = [this] { lockCoordinator().relockAll(); };
+    hooks.panelHidden = [this] {
+        // A check still asking ends with the panel it was asked from.
+        m_authenticationManager->cancelAll();
+        lockCoordinator().relockAll();
+    };
     m_statusBar = std::make_unique<StatusBarController>(std::move(hooks), m_env.desktop);
 }
 

@@ -847,7 +847,7 @@ TEST_F(AppDelegateTest, AnUnlockForNowNeverReachesTheHistoryFileAndQuittingLocks
     EXPECT_TRUE(lockedInTheNextLaunch());
 }
 
-TEST_F(AppDelegateTest, AnOwnerCheckAnsweredAfterThePanelHidLeavesTheEntryLocked)
+TEST_F(AppDelegateTest, HidingThePanelCancelsAnOwnerCheckStillUnderWay)
 {
     AppDelegate &app = launched();
     const QUuid id = addLockedEntry(app);
@@ -857,8 +857,8 @@ TEST_F(AppDelegateTest, AnOwnerCheckAnsweredAfterThePanelHidLeavesTheEntryLocked
         [&](const AuthenticationManager::Result &result) { answer = result.status; });
     // Another window is clicked while the owner's dialog is up.
     app.statusBar()->hidePanelImmediately();
-    ASSERT_TRUE(owner.answer(platform::OwnerAuthenticator::Outcome::verified));
-    EXPECT_EQ(answer, AuthenticationManager::Result::Status::success);
+    EXPECT_EQ(owner.waiting(), 0);
+    EXPECT_EQ(answer, AuthenticationManager::Result::Status::cancelled);
     EXPECT_TRUE(app.store().itemWithID(id)->locked);
 
     app.applicationWillTerminate();
