@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -28,7 +29,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace korvalt;
 
@@ -472,6 +476,48 @@ TEST_F(KorvaltEndToEndTest, CopiedTextReachesTheSealedHistoryWhenTheXServerGoesA
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << stderrText.constData();
     EXPECT_TRUE(stderrText.contains("running the termination sequence")) << stderrText.constData();
     EXPECT_TRUE(textsInHistory().contains(QString::fromUtf8(copied))) << stderrText.constData();
+}
+
+TEST_F(KorvaltEndToEndTest, AnSvgNamingAFifoStopsNeitherImageCaptureNorTheQuit)
+{
+    ASSERT_TRUE(startAndWaitUntilReady()) << stderrText.constData();
+    const QByteArray fifo = QFile::encodeName(home.filePath(QStringLiteral("fifo")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // A decoder that opened the FIFO is let go at the end, so that a failing run ends too.
+    const auto releaseFifo = qScopeGuard([&] {
+        const int descriptor = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (descriptor >= 0)
+            ::close(descriptor);
+    });
+    const auto captures = [&] {
+        stderrText += app.readAllStandardError();
+        return stderrText.count("Captured a new entry");
+    };
+    {
+        const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"16\" height=\"16\">"
+                                           "<image width=\"16\" height=\"16\" xlink:href=\"%1\"/></svg>")
+                                .arg(QString::fromLocal8Bit(fifo));
+        test::ExternalOwner owner = test::startPeer({"serve", "image/svg+xml", svg, "text/plain", "the caption"});
+        ASSERT_TRUE(owner.started());
+        ASSERT_TRUE(test::processEventsUntil([&] { return captures() == 1; })) << stderrText.constData();
+    }
+    clipboardOwner.start(QStringLiteral("xclip"),
+        {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+            QStringLiteral("image/png")});
+    ASSERT_TRUE(clipboardOwner.waitForStarted());
+    clipboardOwner.write(fixturePng());
+    clipboardOwner.closeWriteChannel();
+    ASSERT_TRUE(test::processEventsUntil([&] { return captures() == 2; })) << stderrText.constData();
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGTERM), 0);
+    ASSERT_TRUE(app.waitForFinished(20000));
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(textsInHistory().contains(QStringLiteral("the caption")));
+    const QJsonArray entries = historyEntries();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const QJsonValue &entry) {
+        return entry.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("image");
+    }));
 }
 
 TEST_F(KorvaltEndToEndTest, ALockedEntryAsksForTheOwnerBeforeItsTextReachesTheClipboard)
