@@ -109,7 +109,11 @@ void AppDelegate::createStatusBar()
         if (m_panelContent)
             m_panelContent->focusForOpening();
     };
-    hooks.panelHidden = [this] { lockCoordinator().relockAll(); };
+    hooks.panelHidden = [this] {
+        // A check still asking ends with the panel it was asked from.
+        m_authenticationManager->cancelAll();
+        lockCoordinator().relockAll();
+    };
     m_statusBar = std::make_unique<StatusBarController>(std::move(hooks), m_env.desktop);
 }
 
@@ -206,8 +210,9 @@ AutoCleanScheduler &AppDelegate::autoCleanScheduler()
         // The delegate owns the scheduler, so these hooks never outlive it.
         AutoCleanScheduler::Hooks hooks {[this] { return m_autoCleanSettings; },
             [this](const AutoCleanSettings &settings) {
+                const AutoCleanSettings inForce = m_autoCleanSettings;
                 setAutoCleanSettings(settings);
-                AutoCleanSettings::save(settings);
+                AutoCleanSettings::save(settings, inForce);
             },
             [this] { return confirmAutoClean(); }};
         m_autoCleanScheduler = std::make_unique<AutoCleanScheduler>(*m_store, m_env.scheduler, std::move(hooks));
