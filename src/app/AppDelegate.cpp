@@ -105,6 +105,10 @@ void AppDelegate::createStatusBar()
     };
     // The target is the application the panel opens over, whether the hot key or the tray opened it.
     hooks.panelWillShow = [this] { m_previousApp = frontmostOtherApplication(); };
+    hooks.panelShown = [this] {
+        if (m_panelContent)
+            m_panelContent->focusForOpening();
+    };
     hooks.panelHidden = [this] {
         // A check still asking ends with the panel it was asked from.
         m_authenticationManager->cancelAll();
@@ -132,8 +136,9 @@ QWidget *AppDelegate::makePanelContent()
     host.makeSettingsScreen = [self = QPointer(this)]() -> QWidget * {
         return self ? new SettingsContentView(self->settingsViewModel()) : nullptr;
     };
-    return new RootContainerView(
+    m_panelContent = new RootContainerView(
         {*m_store, m_env.pasteboard, m_env.scheduler, m_env.sharePicker, m_env.fileIcons}, std::move(host));
+    return m_panelContent;
 }
 
 LockCoordinator &AppDelegate::lockCoordinator()
