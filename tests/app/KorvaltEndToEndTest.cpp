@@ -658,8 +658,6 @@ TEST_F(KorvaltEndToEndTest, ClickingAnotherWindowDuringTheOwnersCheckEndsTheChec
     ASSERT_TRUE(test::processEventsUntil([&] { return panelIsActive(); }, 10000));
 
     // The copy of the locked entry, the seventh row, asks for the owner.
-    tap(keyboard, tabKey);
-    tap(keyboard, tabKey);
     for (int row = 0; row < 6; ++row)
         tap(keyboard, downKey);
     tap(keyboard, spaceKey);
