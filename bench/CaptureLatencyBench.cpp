@@ -40,6 +40,8 @@ public:
     {
     }
     qint64 changeCount() const override { return m_real.changeCount(); }
+    bool announcesChanges() const override { return m_real.announcesChanges(); }
+    void setChangeHandler(ChangeHandler changed) override { m_real.setChangeHandler(std::move(changed)); }
     std::optional<platform::PasteboardContent> readContent(std::chrono::milliseconds wait, LateContent late) override
     {
         ++reads;

@@ -1,92 +1,39 @@
-// Measures how long a program's main thread is held: pings one of its windows with _NET_WM_PING,
-// which the toolkit answers from its main thread, one ping at a time, about every millisecond.
-// Prints one line per answer: the monotonic time the ping was sent and its round trip, both in
-// microseconds, until stdin closes.
-// Usage: main_thread_ping_probe PID
+// Measures how long a program's main thread is held: it pings one of the program's windows
+// (_NET_WM_PING, which Qt answers on its main thread) one ping at a time, 2 ms after each answer,
+// for DURATION_MS or until SIGTERM or SIGINT, and prints the longest answer delay in microseconds.
+// Usage: main_thread_ping_probe WINDOW_ID DURATION_MS
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <poll.h>
-#include <unistd.h>
-#include <vector>
+#include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-long long micros(Clock::time_point time)
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count();
-}
+volatile std::sig_atomic_t stopping = 0;
 
-std::vector<Atom> protocolsOf(Display *display, Window window)
+void stop(int)
 {
-    Atom *protocols = nullptr;
-    int count = 0;
-    std::vector<Atom> result;
-    if (XGetWMProtocols(display, window, &protocols, &count) != 0) {
-        result.assign(protocols, protocols + count);
-        XFree(protocols);
-    }
-    return result;
-}
-
-long pidOf(Display *display, Window window)
-{
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    long pid = -1;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data)
-            == Success
-        && data && items == 1)
-        pid = static_cast<long>(*reinterpret_cast<unsigned long *>(data));
-    if (data)
-        XFree(data);
-    return pid;
-}
-
-// The first window of the process, anywhere in the tree, that takes pings.
-Window findPingable(Display *display, Window parent, long pid, Atom ping)
-{
-    Window root = 0;
-    Window parentOut = 0;
-    Window *children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, parent, &root, &parentOut, &children, &count) == 0)
-        return None;
-    Window found = None;
-    for (unsigned int i = 0; i < count && found == None; ++i) {
-        if (pidOf(display, children[i]) == pid) {
-            for (Atom protocol : protocolsOf(display, children[i])) {
-                if (protocol == ping)
-                    found = children[i];
-            }
-        }
-        if (found == None)
-            found = findPingable(display, children[i], pid, ping);
-    }
-    if (children)
-        XFree(children);
-    return found;
+    stopping = 1;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: main_thread_ping_probe PID\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: main_thread_ping_probe WINDOW_ID DURATION_MS\n");
         return 2;
     }
-    const long pid = std::atol(argv[1]);
+    const Window window = std::strtoul(argv[1], nullptr, 0);
+    const auto duration = std::chrono::milliseconds(std::strtol(argv[2], nullptr, 10));
     Display *display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "main_thread_ping_probe: no X display\n");
@@ -95,51 +42,50 @@ int main(int argc, char **argv)
     const Window root = DefaultRootWindow(display);
     const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
-    const Window target = findPingable(display, root, pid, ping);
-    if (target == None) {
-        std::fprintf(stderr, "main_thread_ping_probe: no window of %ld takes pings\n", pid);
-        return 1;
-    }
-    // The answer goes to the root window for whoever listens there.
-    XSelectInput(display, root, SubstructureNotifyMask | StructureNotifyMask);
+    // Qt answers to the root window with the structure-notify mask.
+    XSelectInput(display, root, StructureNotifyMask);
     XSync(display, False);
+    struct sigaction action { };
+    action.sa_handler = stop;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
 
-    unsigned long serial = 0;
-    for (;;) {
-        pollfd input {STDIN_FILENO, POLLIN, 0};
-        if (poll(&input, 1, 0) > 0)
-            break; // stdin closed or written: stop
-        XEvent event {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = target;
-        event.xclient.message_type = protocols;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(ping);
-        event.xclient.data.l[1] = static_cast<long>(++serial);
-        event.xclient.data.l[2] = static_cast<long>(target);
-        const Clock::time_point sent = Clock::now();
-        XSendEvent(display, target, False, NoEventMask, &event);
+    const Clock::time_point end = Clock::now() + duration;
+    long serial = 1;
+    long long longestUs = 0;
+    while (!stopping && Clock::now() < end) {
+        XEvent message {};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = window;
+        message.xclient.message_type = protocols;
+        message.xclient.format = 32;
+        message.xclient.data.l[0] = static_cast<long>(ping);
+        message.xclient.data.l[1] = serial;
+        message.xclient.data.l[2] = static_cast<long>(window);
+        XSendEvent(display, window, False, NoEventMask, &message);
         XFlush(display);
+        const Clock::time_point sent = Clock::now();
         bool answered = false;
-        while (!answered) {
+        while (!answered && !stopping) {
             while (!answered && XPending(display) > 0) {
-                XEvent reply;
-                XNextEvent(display, &reply);
-                answered = reply.type == ClientMessage && reply.xclient.message_type == protocols
-                    && static_cast<Atom>(reply.xclient.data.l[0]) == ping
-                    && static_cast<unsigned long>(reply.xclient.data.l[1]) == serial;
+                XEvent event;
+                XNextEvent(display, &event);
+                answered = event.type == ClientMessage && event.xclient.message_type == protocols
+                    && static_cast<Atom>(event.xclient.data.l[0]) == ping && event.xclient.data.l[1] == serial;
             }
-            if (answered)
-                break;
-            pollfd descriptors[] = {{ConnectionNumber(display), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-            poll(descriptors, 2, 100);
-            if (descriptors[1].revents != 0)
-                return 0;
+            if (!answered) {
+                pollfd descriptor {ConnectionNumber(display), POLLIN, 0};
+                poll(&descriptor, 1, 100);
+            }
         }
-        const Clock::time_point back = Clock::now();
-        std::printf("%lld %lld\n", micros(sent), micros(back) - micros(sent));
-        std::fflush(stdout);
-        usleep(1000);
+        if (!answered)
+            break;
+        const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent).count();
+        longestUs = std::max<long long>(longestUs, delay);
+        ++serial;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    std::printf("%lld\n", longestUs);
+    XCloseDisplay(display);
     return 0;
 }

@@ -105,7 +105,15 @@ void AppDelegate::createStatusBar()
     };
     // The target is the application the panel opens over, whether the hot key or the tray opened it.
     hooks.panelWillShow = [this] { m_previousApp = frontmostOtherApplication(); };
-    hooks.panelHidden = [this] { lockCoordinator().relockAll(); };
+    hooks.panelShown = [this] {
+        if (m_panelContent)
+            m_panelContent->focusForOpening();
+    };
+    hooks.panelHidden = [this] {
+        // A check still asking ends with the panel it was asked from.
+        m_authenticationManager->cancelAll();
+        lockCoordinator().relockAll();
+    };
     m_statusBar = std::make_unique<StatusBarController>(std::move(hooks), m_env.desktop);
 }
 
@@ -128,8 +136,9 @@ QWidget *AppDelegate::makePanelContent()
     host.makeSettingsScreen = [self = QPointer(this)]() -> QWidget * {
         return self ? new SettingsContentView(self->settingsViewModel()) : nullptr;
     };
-    return new RootContainerView(
+    m_panelContent = new RootContainerView(
         {*m_store, m_env.pasteboard, m_env.scheduler, m_env.sharePicker, m_env.fileIcons}, std::move(host));
+    return m_panelContent;
 }
 
 LockCoordinator &AppDelegate::lockCoordinator()
@@ -201,8 +210,9 @@ AutoCleanScheduler &AppDelegate::autoCleanScheduler()
         // The delegate owns the scheduler, so these hooks never outlive it.
         AutoCleanScheduler::Hooks hooks {[this] { return m_autoCleanSettings; },
             [this](const AutoCleanSettings &settings) {
+                const AutoCleanSettings inForce = m_autoCleanSettings;
                 setAutoCleanSettings(settings);
-                AutoCleanSettings::save(settings);
+                AutoCleanSettings::save(settings, inForce);
             },
             [this] { return confirmAutoClean(); }};
         m_autoCleanScheduler = std::make_unique<AutoCleanScheduler>(*m_store, m_env.scheduler, std::move(hooks));

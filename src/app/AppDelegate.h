@@ -13,6 +13,7 @@
 
 #include <QLoggingCategory>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -47,6 +48,7 @@ class AuthenticationManager;
 class LockCoordinator;
 class OnboardingWindowController;
 class PasteboardWatcher;
+class RootContainerView;
 class SettingsViewModel;
 class StatusBarController;
 class Store;
@@ -200,6 +202,8 @@ private:
     std::unique_ptr<TelemetryReporter> m_telemetry;
     std::unique_ptr<PasteboardWatcher> m_watcher;
     std::unique_ptr<StatusBarController> m_statusBar;
+    // The panel's content, which the panel owns once it is built.
+    QPointer<RootContainerView> m_panelContent;
     std::unique_ptr<OnboardingWindowController> m_onboardingController;
     std::optional<platform::RunningApplication> m_previousApp;
     std::unique_ptr<HotkeyCoordinator> m_hotkeyCoordinator;

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -16,8 +17,9 @@ namespace {
 constexpr int shadowRadius = 10;
 constexpr int shadowOffsetY = 2;
 constexpr double shadowOpacity = 0.12;
-// How far inside the card's edge a press still resizes.
+// How far inside the card's edge a press still resizes; at a corner, as far as it is rounded.
 constexpr int resizeGrip = 6;
+constexpr int cornerGrip = int(AdaptiveContainerView::cornerRadius);
 
 // The standard ease-in and ease-out timing curves.
 QEasingCurve bezier(QPointF first, QPointF second)
@@ -48,7 +50,6 @@ FloatingPanel::FloatingPanel(QWidget *content, bool translucent)
     , m_fade(this, "windowOpacity")
 {
     setAttribute(Qt::WA_TranslucentBackground, translucent);
-    setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(withMargins(PanelGeometry::minimumSize));
     setMaximumSize(withMargins(PanelGeometry::maximumSize));
@@ -159,39 +160,100 @@ void FloatingPanel::keyPressEvent(QKeyEvent *event)
 Qt::Edges FloatingPanel::edgesAt(const QPoint &position) const
 {
     const QRect card = m_container->geometry();
+    const int fromLeft = position.x() - card.left();
+    const int fromRight = card.right() - position.x();
+    const int fromTop = position.y() - card.top();
+    const int fromBottom = card.bottom() - position.y();
+    // Where the card's corner is rounded off, a strip along the edges would lie outside the card
+    // (and its window, where a mask cuts the corners): the whole rounded corner is the grip.
+    const int reachX = std::min(fromTop, fromBottom) < cornerGrip ? cornerGrip : resizeGrip;
+    const int reachY = std::min(fromLeft, fromRight) < cornerGrip ? cornerGrip : resizeGrip;
     Qt::Edges edges;
-    if (position.x() < card.left() + resizeGrip)
+    if (fromLeft < reachX)
         edges |= Qt::LeftEdge;
-    if (position.x() > card.right() - resizeGrip)
+    else if (fromRight < reachX)
         edges |= Qt::RightEdge;
-    if (position.y() < card.top() + resizeGrip)
+    if (fromTop < reachY)
         edges |= Qt::TopEdge;
-    if (position.y() > card.bottom() - resizeGrip)
+    else if (fromBottom < reachY)
         edges |= Qt::BottomEdge;
     return edges;
 }
 
+void FloatingPanel::beginDrag(Qt::Edges edges, const QPoint &globalPosition)
+{
+    m_drag = Drag {edges, globalPosition, geometry()};
+}
+
+void FloatingPanel::followDrag(const QPoint &globalPosition)
+{
+    const QRect frame = draggedFrame(
+        m_drag->startFrame, m_drag->edges, globalPosition - m_drag->pressedAt, minimumSize(), maximumSize());
+    if (m_drag->edges)
+        setGeometry(frame);
+    else
+        move(frame.topLeft());
+}
+
+bool FloatingPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != windowHandle())
+        return QWidget::eventFilter(watched, event);
+
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        const Qt::Edges edges = edgesAt(press->position().toPoint());
+        if (press->button() != Qt::LeftButton || !edges)
+            return false;
+        beginDrag(edges, press->globalPosition().toPoint());
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const auto *motion = static_cast<QMouseEvent *>(event);
+        if (m_drag) {
+            followDrag(motion->globalPosition().toPoint());
+            return true;
+        }
+        const Qt::Edges edges = edgesAt(motion->position().toPoint());
+        if (edges)
+            setCursor(cursorFor(edges));
+        else
+            unsetCursor();
+        return false;
+    }
+    case QEvent::MouseButtonRelease:
+        // The release still reaches the widget that had the press.
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            m_drag.reset();
+        return false;
+    default:
+        return false;
+    }
+}
+
 void FloatingPanel::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !windowHandle()) {
+    if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
     }
-    const Qt::Edges edges = edgesAt(event->position().toPoint());
-    if (edges)
-        windowHandle()->startSystemResize(edges);
-    else
-        windowHandle()->startSystemMove();
+    beginDrag({}, event->globalPosition().toPoint());
+    event->accept();
 }
 
-void FloatingPanel::mouseMoveEvent(QMouseEvent *event)
+void FloatingPanel::showEvent(QShowEvent *event)
 {
-    const Qt::Edges edges = edgesAt(event->position().toPoint());
-    if (edges)
-        setCursor(cursorFor(edges));
-    else
-        unsetCursor();
-    QWidget::mouseMoveEvent(event);
+    QWidget::showEvent(event);
+    // Installing again changes nothing; the window exists from the first show on.
+    if (QWindow *window = windowHandle())
+        window->installEventFilter(this);
+}
+
+void FloatingPanel::hideEvent(QHideEvent *event)
+{
+    m_drag.reset();
+    QWidget::hideEvent(event);
 }
 
 void FloatingPanel::moveEvent(QMoveEvent *event)

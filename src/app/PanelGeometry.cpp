@@ -92,4 +92,27 @@ void PanelGeometry::save(QSettings &settings, const std::optional<QRectF> &visib
     settings.setValue(hasCustomPositionKey, true);
 }
 
+QRect draggedFrame(const QRect &start, Qt::Edges edges, QPoint delta, QSize minimum, QSize maximum)
+{
+    if (!edges)
+        return start.translated(delta);
+    // QRect's right and bottom are the last pixel inside: a width w spans left .. left + w - 1.
+    QRect frame = start;
+    if (edges & Qt::LeftEdge) {
+        frame.setLeft(std::clamp(
+            start.left() + delta.x(), start.right() + 1 - maximum.width(), start.right() + 1 - minimum.width()));
+    } else if (edges & Qt::RightEdge) {
+        frame.setRight(std::clamp(
+            start.right() + delta.x(), start.left() - 1 + minimum.width(), start.left() - 1 + maximum.width()));
+    }
+    if (edges & Qt::TopEdge) {
+        frame.setTop(std::clamp(
+            start.top() + delta.y(), start.bottom() + 1 - maximum.height(), start.bottom() + 1 - minimum.height()));
+    } else if (edges & Qt::BottomEdge) {
+        frame.setBottom(std::clamp(
+            start.bottom() + delta.y(), start.top() - 1 + minimum.height(), start.top() - 1 + maximum.height()));
+    }
+    return frame;
+}
+
 } // namespace korvalt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QSizeF>
 
@@ -41,5 +42,10 @@ private:
     std::optional<QPointF> m_currentPosition;
     std::optional<QPointF> m_relativePosition;
 };
+
+// The window's frame while the pointer drags it by `delta` from `start`: dragged by its
+// background (no edges) the frame moves; dragged by edges those edges follow the pointer, the
+// opposite ones stay, and the size keeps within the limits.
+QRect draggedFrame(const QRect &start, Qt::Edges edges, QPoint delta, QSize minimum, QSize maximum);
 
 } // namespace korvalt

@@ -5,6 +5,8 @@
 #include <QCursor>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QPalette>
 
 namespace korvalt::Theme {
 
@@ -134,6 +136,19 @@ QString verticalScrollBarStyleSheet()
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; background: none; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
         .arg(tertiaryTextColor().name(), secondaryTextColor().name());
+}
+
+void applyMenuTheme(QMenu &menu)
+{
+    QPalette palette = menu.palette();
+    palette.setColor(QPalette::Window, surfaceColor());
+    palette.setColor(QPalette::Base, surfaceColor());
+    for (const QPalette::ColorRole role :
+        {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText})
+        palette.setColor(role, primaryTextColor());
+    palette.setColor(QPalette::Highlight, selectedFillColor());
+    menu.setPalette(palette);
+    menu.setFont(bodyFont());
 }
 
 void setHoverCursor(bool hovering)

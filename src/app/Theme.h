@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+class QMenu;
+
 // Design tokens every panel and settings view draws with. The text styles and the danger colour are
 // made once; the greys follow the current theme of ThemeManager::shared() at every read.
 namespace korvalt::Theme {
@@ -33,6 +35,10 @@ QColor mutedAccentColor();
 // A thin rounded thumb in the theme's greys over the view's own background, for vertical scroll
 // bars; the platform style draws a light groove and arrows whatever the theme.
 QString verticalScrollBarStyleSheet();
+
+// Gives a pop-up menu the current theme's surface, text and selection colours and the body font;
+// the platform style draws a light menu whatever the theme.
+void applyMenuTheme(QMenu &menu);
 
 // True pushes the pointing-hand cursor, false pops the top cursor.
 void setHoverCursor(bool hovering);

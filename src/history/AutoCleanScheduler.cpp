@@ -67,7 +67,8 @@ void AutoCleanScheduler::performClean(bool daily, bool weekly)
         return;
     AutoCleanSettings settings = m_hooks.getSettings();
     const QDateTime now = m_scheduler.now();
-    QList<ClipboardItem> survivors = itemsToKeep(settings, m_store.items());
+    const auto isLocked = [this](const ClipboardItem &item) { return m_store.isLockedAtRest(item); };
+    QList<ClipboardItem> survivors = itemsToKeep(settings, m_store.items(), isLocked);
     const bool removesSome = survivors.size() != m_store.items().size();
 
     if (removesSome && settings.confirm) {
@@ -77,7 +78,7 @@ void AutoCleanScheduler::performClean(bool daily, bool weekly)
         if (!confirmed)
             return;
         // Copies, deletions and pins made while the question was open are kept as they are now.
-        survivors = itemsToKeep(settings, m_store.items());
+        survivors = itemsToKeep(settings, m_store.items(), isLocked);
     }
     if (removesSome)
         m_store.replaceAll(std::move(survivors));
@@ -99,14 +100,14 @@ AutoCleanScheduler::DueRuns AutoCleanScheduler::dueRuns(const AutoCleanSettings 
         settings.contains(AutoCleanMode::weekly) && isDue(settings.lastWeeklyRunAt, now, weeklyInterval)};
 }
 
-QList<ClipboardItem> AutoCleanScheduler::itemsToKeep(
-    const AutoCleanSettings &settings, const QList<ClipboardItem> &entries)
+QList<ClipboardItem> AutoCleanScheduler::itemsToKeep(const AutoCleanSettings &settings,
+    const QList<ClipboardItem> &entries, const std::function<bool(const ClipboardItem &)> &isLocked)
 {
     if (settings.modes.empty() || settings.contains(AutoCleanMode::none))
         return entries;
     QList<ClipboardItem> kept;
     std::copy_if(entries.cbegin(), entries.cend(), std::back_inserter(kept),
-        [](const ClipboardItem &item) { return item.pinned || item.locked; });
+        [&](const ClipboardItem &item) { return item.pinned || isLocked(item); });
     return kept;
 }
 

@@ -53,7 +53,9 @@ public:
     void tick();
 
     static DueRuns dueRuns(const AutoCleanSettings &settings, const QDateTime &now);
-    static QList<ClipboardItem> itemsToKeep(const AutoCleanSettings &settings, const QList<ClipboardItem> &entries);
+    // `isLocked` tells a locked entry, one unlocked only for now included.
+    static QList<ClipboardItem> itemsToKeep(const AutoCleanSettings &settings, const QList<ClipboardItem> &entries,
+        const std::function<bool(const ClipboardItem &)> &isLocked);
 
 private:
     void runDuePasses();

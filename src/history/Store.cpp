@@ -360,7 +360,7 @@ void Store::clearUnpinned()
 {
     settleLoad();
     const QList<ClipboardItem> removed
-        = removeWhere([](const ClipboardItem &item) { return !item.pinned && !item.locked; });
+        = removeWhere([this](const ClipboardItem &item) { return !item.pinned && !isLockedAtRest(item); });
     emit itemsChanged();
     for (const ClipboardItem &item : removed)
         dropThumbnail(item);

@@ -77,7 +77,7 @@ public:
     void makeUnlockLasting(const QUuid &id);
     // Locked, or unlocked for now only.
     bool isLockedAtRest(const ClipboardItem &item) const;
-    // Removes every entry that is neither pinned nor locked.
+    // Removes every entry that is neither pinned nor locked (an unlock for now counts as locked).
     void clearUnpinned();
     std::optional<ClipboardItem> itemWithID(const QUuid &id);
     // Installs the list unchanged.

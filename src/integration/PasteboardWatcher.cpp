@@ -10,10 +10,17 @@
 #include <QBuffer>
 #include <QHashFunctions>
 #include <QImage>
+#include <QImageReader>
 #include <QPointer>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <bitset>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace korvalt {
 
@@ -45,9 +52,18 @@ bool isWebLink(const QString &text)
     return QUrl(text, QUrl::StrictMode).isValid();
 }
 
-std::optional<QByteArray> pngFromImageBytes(const QByteArray &bytes)
+// Decodes only what the bytes show to be a raster format, whatever type they were offered as.
+std::optional<QByteArray> pngFromRasterImage(const QByteArray &bytes)
 {
-    const QImage image = QImage::fromData(bytes);
+    QBuffer source;
+    source.setData(bytes);
+    source.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&source);
+    if (!platform::rasterImageFormats.contains(format))
+        return std::nullopt;
+    QImageReader reader(&source, format);
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
     QByteArray png;
@@ -56,6 +72,143 @@ std::optional<QByteArray> pngFromImageBytes(const QByteArray &bytes)
     if (!image.save(&buffer, "PNG") || png.isEmpty())
         return std::nullopt;
     return png;
+}
+
+// The code heuristic's probes: each a case-sensitive substring that counts at most once.
+// Some probes end in a blank, which is part of the probe.
+constexpr std::array<QLatin1StringView, 35> keywordProbes {
+    QLatin1StringView("func "),
+    QLatin1StringView("def "),
+    QLatin1StringView("function "),
+    QLatin1StringView("class "),
+    QLatin1StringView("struct "),
+    QLatin1StringView("enum "),
+    QLatin1StringView("import "),
+    QLatin1StringView("require "),
+    QLatin1StringView("include "),
+    QLatin1StringView("#include"),
+    QLatin1StringView("package "),
+    QLatin1StringView("public "),
+    QLatin1StringView("private "),
+    QLatin1StringView("protected "),
+    QLatin1StringView("static "),
+    QLatin1StringView("return "),
+    QLatin1StringView("if "),
+    QLatin1StringView("else "),
+    QLatin1StringView("for "),
+    QLatin1StringView("while "),
+    QLatin1StringView("switch "),
+    QLatin1StringView("let "),
+    QLatin1StringView("var "),
+    QLatin1StringView("const "),
+    QLatin1StringView("final "),
+    QLatin1StringView("async "),
+    QLatin1StringView("await "),
+    QLatin1StringView("try "),
+    QLatin1StringView("catch "),
+    QLatin1StringView("throw "),
+    QLatin1StringView("=> "),
+    QLatin1StringView("-> "),
+    QLatin1StringView("::"),
+    QLatin1StringView("self."),
+    QLatin1StringView("this."),
+};
+// "];" stands twice: it scores two symbol hits.
+constexpr std::array<QLatin1StringView, 16> symbolProbes {
+    QLatin1StringView("();"),
+    QLatin1StringView("() {"),
+    QLatin1StringView("= {"),
+    QLatin1StringView(": {"),
+    QLatin1StringView("];"),
+    QLatin1StringView("];"),
+    QLatin1StringView("});"),
+    QLatin1StringView("// "),
+    QLatin1StringView("/* "),
+    QLatin1StringView("# "),
+    QLatin1StringView("!="),
+    QLatin1StringView("=="),
+    QLatin1StringView("<="),
+    QLatin1StringView(">="),
+    QLatin1StringView("&&"),
+    QLatin1StringView("||"),
+};
+
+struct CodeProbe {
+    QLatin1StringView text;
+    int keywordHits = 0;
+    int symbolHits = 0;
+};
+
+// The low seven bits of two characters: every probe starts with an ASCII pair. Other characters
+// may share a pair's key; comparing the whole probe tells them apart.
+constexpr unsigned pairKeys = 1U << 14;
+unsigned pairKey(QChar first, QChar second)
+{
+    return ((first.unicode() & 0x7fU) << 7) | (second.unicode() & 0x7fU);
+}
+
+// The probes once each (a probe that stands twice scores twice), and per pair key the set of
+// probes that start with that pair.
+struct CodeProbes {
+    std::vector<CodeProbe> list;
+    std::array<quint64, pairKeys> startingWith {};
+    std::bitset<pairKeys> anyStartingWith;
+};
+
+const CodeProbes &codeProbes()
+{
+    static const CodeProbes probes = [] {
+        CodeProbes table;
+        const auto add = [&table](QLatin1StringView text, int keywordHits, int symbolHits) {
+            for (CodeProbe &probe : table.list) {
+                if (probe.text == text) {
+                    probe.keywordHits += keywordHits;
+                    probe.symbolHits += symbolHits;
+                    return;
+                }
+            }
+            table.list.push_back({text, keywordHits, symbolHits});
+        };
+        for (QLatin1StringView keyword : keywordProbes)
+            add(keyword, 1, 0);
+        for (QLatin1StringView symbol : symbolProbes)
+            add(symbol, 0, 1);
+        Q_ASSERT(table.list.size() <= 64);
+        for (size_t index = 0; index < table.list.size(); ++index) {
+            const QLatin1StringView text = table.list[index].text;
+            const unsigned key = pairKey(QLatin1Char(text[0]), QLatin1Char(text[1]));
+            table.startingWith[key] |= quint64(1) << index;
+            table.anyStartingWith[key] = true;
+        }
+        return table;
+    }();
+    return probes;
+}
+
+bool startsAt(QStringView chars, qsizetype at, QLatin1StringView probe)
+{
+    if (probe.size() > chars.size() - at)
+        return false;
+    for (qsizetype offset = 0; offset < probe.size(); ++offset) {
+        if (chars[at + offset] != QLatin1Char(probe[offset]))
+            return false;
+    }
+    return true;
+}
+
+// Invalidated, the poll on the desktop's change announcements ends.
+class ChangeDrivenPoll final : public Scheduler::RepeatingTimer {
+public:
+    ~ChangeDrivenPoll() override { invalidate(); }
+    void invalidate() override { *running = false; }
+
+    std::shared_ptr<bool> running = std::make_shared<bool>(true);
+};
+
+bool isRunning(const std::weak_ptr<bool> &drive)
+{
+    const std::shared_ptr<bool> running = drive.lock();
+    return running && *running;
 }
 
 } // namespace
@@ -70,16 +223,11 @@ PasteboardWatcher::PasteboardWatcher(Store &store, platform::Pasteboard &pastebo
     , m_workspace(workspace)
     , m_scheduler(scheduler)
 {
-    m_conversions.setMaxThreadCount(1);
     currentWatcher = this;
 }
 
-PasteboardWatcher::~PasteboardWatcher()
-{
-    // Conversions not begun are dropped; their results would have nowhere to go.
-    m_conversions.clear();
-    m_conversions.waitForDone();
-}
+// A conversion still running is not waited for: its result finds no watcher and is dropped.
+PasteboardWatcher::~PasteboardWatcher() = default;
 
 PasteboardWatcher *PasteboardWatcher::current()
 {
@@ -99,14 +247,40 @@ const QSet<QString> &PasteboardWatcher::ignoredMarkerTypes()
 void PasteboardWatcher::start()
 {
     m_timer.reset();
-    m_timer = m_scheduler.runEvery(pollInterval, [watcher = QPointer<PasteboardWatcher>(this)] {
-        if (watcher)
-            watcher->check();
+    m_pollPending = false;
+    if (!m_pasteboard.announcesChanges()) {
+        m_timer = m_scheduler.runEvery(pollInterval, [watcher = QPointer<PasteboardWatcher>(this)] {
+            if (watcher)
+                watcher->check();
+        });
+        return;
+    }
+    auto drive = std::make_unique<ChangeDrivenPoll>();
+    m_pasteboard.setChangeHandler([watcher = QPointer(this), running = std::weak_ptr(drive->running)] {
+        if (watcher && isRunning(running))
+            watcher->pollForChange(running);
+    });
+    m_timer = std::move(drive);
+}
+
+void PasteboardWatcher::pollForChange(const std::weak_ptr<bool> &drive)
+{
+    if (m_pollPending)
+        return; // that poll sees this change too
+    m_pollPending = true;
+    const double sinceLast = m_lastPoll ? double(m_lastPoll->msecsTo(m_scheduler.now())) / 1000.0 : pollInterval;
+    // Never inside the announcement: an own write announces itself before it sets the suppression.
+    m_scheduler.runAfter(std::clamp(pollInterval - sinceLast, 0.0, pollInterval), [watcher = QPointer(this), drive] {
+        if (!watcher || !isRunning(drive))
+            return;
+        watcher->m_pollPending = false;
+        watcher->check();
     });
 }
 
 void PasteboardWatcher::check()
 {
+    m_lastPoll = m_scheduler.now();
     const qint64 changeCount = m_pasteboard.changeCount();
     if (changeCount == m_changeCount)
         return;
@@ -117,23 +291,24 @@ void PasteboardWatcher::check()
     // Before anything is read, so an excluded application's content never reaches this process.
     if (isExcludedApplicationFrontmost())
         return;
-    const auto late = [watcher = QPointer(this), changeCount](const platform::PasteboardContent &content) {
+    const auto late = [watcher = QPointer(this), changeCount](platform::PasteboardContent content) {
         // A newer change replaces this one; it is read on its own.
         if (watcher && watcher->m_changeCount == changeCount)
-            watcher->capture(content);
+            watcher->capture(std::move(content));
     };
-    if (const std::optional<platform::PasteboardContent> content = m_pasteboard.readContent(ownerWait, late))
-        capture(*content);
+    if (std::optional<platform::PasteboardContent> content = m_pasteboard.readContent(ownerWait, late))
+        capture(std::move(*content));
 }
 
-void PasteboardWatcher::capture(const platform::PasteboardContent &content)
+// Taken by value: a text is trimmed in place, not copied (it can be tens of megabytes).
+void PasteboardWatcher::capture(platform::PasteboardContent content)
 {
     for (const QString &type : content.types)
         if (ignoredMarkerTypes().contains(type))
             return;
     if (captureFile(content) || captureImage(content))
         return;
-    captureText(content.string);
+    captureText(std::move(content.string));
 }
 
 bool PasteboardWatcher::isExcludedApplicationFrontmost() const
@@ -162,43 +337,84 @@ bool PasteboardWatcher::captureImage(const platform::PasteboardContent &content)
     // Kept before the conversion: an image that fails to convert still counts as the previous capture.
     const quint64 hash = contentHash(ClipboardItem::Kind::image, *content.imageData);
     if (!isRepeat(hash))
-        convertAndAddImage(*content.imageData, hash, content.string);
+        convertAndAddImage({*content.imageData, hash, content.string});
     return true;
 }
 
-void PasteboardWatcher::convertAndAddImage(QByteArray imageBytes, quint64 hash, std::optional<QString> fallbackText)
+void PasteboardWatcher::convertAndAddImage(ImageConversion conversion)
 {
-    m_conversions.start(
-        [imageBytes = std::move(imageBytes), hash, fallbackText = std::move(fallbackText), watcher = QPointer(this)] {
-            std::optional<QByteArray> png = pngFromImageBytes(imageBytes);
-            runOnMain([png = std::move(png), hash, fallbackText, watcher] {
-                if (watcher)
-                    watcher->addConvertedImage(png, hash, fallbackText);
-            });
-        });
+    conversion.serial = ++m_conversionSerial;
+    m_waitingConversions.push_back(std::move(conversion));
+    if (!m_runningConversion)
+        startNextConversion();
 }
 
-void PasteboardWatcher::addConvertedImage(
-    const std::optional<QByteArray> &png, quint64 hash, const std::optional<QString> &fallbackText)
+void PasteboardWatcher::startNextConversion()
+{
+    m_runningConversion.reset();
+    if (m_waitingConversions.empty())
+        return;
+    m_runningConversion = std::move(m_waitingConversions.front());
+    m_waitingConversions.pop_front();
+    const quint64 serial = m_runningConversion->serial;
+    const auto converted = [imageBytes = m_runningConversion->imageBytes, serial, watcher = QPointer(this)] {
+        std::optional<QByteArray> png = pngFromRasterImage(imageBytes);
+        runOnMain([png = std::move(png), serial, watcher] {
+            if (watcher)
+                watcher->conversionFinished(serial, png);
+        });
+    };
+    try {
+        std::thread(converted).detach();
+    } catch (const std::system_error &error) {
+        qCWarning(lcCapture, "Cannot start the conversion of a copied image (%s); it is not captured", error.what());
+        startNextConversion();
+        return;
+    }
+    m_scheduler.runAfter(imageConversionDeadline, [serial, watcher = QPointer(this)] {
+        if (watcher)
+            watcher->conversionOverdue(serial);
+    });
+}
+
+void PasteboardWatcher::conversionFinished(quint64 serial, const std::optional<QByteArray> &png)
+{
+    if (!m_runningConversion || m_runningConversion->serial != serial)
+        return; // given up at its deadline
+    const ImageConversion finished = std::move(*m_runningConversion);
+    startNextConversion();
+    addConvertedImage(png, finished);
+}
+
+void PasteboardWatcher::conversionOverdue(quint64 serial)
+{
+    if (!m_runningConversion || m_runningConversion->serial != serial)
+        return;
+    qCWarning(lcCapture, "Converting a copied image took longer than %g s; that copy is not captured",
+        imageConversionDeadline);
+    startNextConversion();
+}
+
+void PasteboardWatcher::addConvertedImage(const std::optional<QByteArray> &png, const ImageConversion &conversion)
 {
     if (png) {
         addToStore(ClipboardItem::makeImage(*png));
         return;
     }
     qCWarning(lcCapture, "A copied image cannot be decoded; %s",
-        fallbackText ? "the text copied with it is captured instead" : "nothing is captured");
-    const bool stillPrevious = m_lastHash == hash;
-    captureText(fallbackText);
+        conversion.fallbackText ? "the text copied with it is captured instead" : "nothing is captured");
+    const bool stillPrevious = m_lastHash == conversion.hash;
+    captureText(conversion.fallbackText);
     // The same copy again is still a repeat, unless something else was captured meanwhile.
     if (stillPrevious)
-        m_lastHash = hash;
+        m_lastHash = conversion.hash;
 }
 
-void PasteboardWatcher::captureText(const std::optional<QString> &string)
+void PasteboardWatcher::captureText(std::optional<QString> string)
 {
     if (!string)
         return;
-    const QString text = string->trimmed();
+    const QString text = std::move(*string).trimmed();
     if (text.isEmpty())
         return;
     ClipboardItem::Kind kind = ClipboardItem::Kind::text;
@@ -229,71 +445,33 @@ bool PasteboardWatcher::looksLikeCode(const QString &text)
 {
     if (!text.contains(QLatin1Char('\n')))
         return false;
-    // Some probes end in a blank, which is part of the probe.
-    static constexpr std::array<QLatin1StringView, 35> keywords {
-        QLatin1StringView("func "),
-        QLatin1StringView("def "),
-        QLatin1StringView("function "),
-        QLatin1StringView("class "),
-        QLatin1StringView("struct "),
-        QLatin1StringView("enum "),
-        QLatin1StringView("import "),
-        QLatin1StringView("require "),
-        QLatin1StringView("include "),
-        QLatin1StringView("#include"),
-        QLatin1StringView("package "),
-        QLatin1StringView("public "),
-        QLatin1StringView("private "),
-        QLatin1StringView("protected "),
-        QLatin1StringView("static "),
-        QLatin1StringView("return "),
-        QLatin1StringView("if "),
-        QLatin1StringView("else "),
-        QLatin1StringView("for "),
-        QLatin1StringView("while "),
-        QLatin1StringView("switch "),
-        QLatin1StringView("let "),
-        QLatin1StringView("var "),
-        QLatin1StringView("const "),
-        QLatin1StringView("final "),
-        QLatin1StringView("async "),
-        QLatin1StringView("await "),
-        QLatin1StringView("try "),
-        QLatin1StringView("catch "),
-        QLatin1StringView("throw "),
-        QLatin1StringView("=> "),
-        QLatin1StringView("-> "),
-        QLatin1StringView("::"),
-        QLatin1StringView("self."),
-        QLatin1StringView("this."),
-    };
-    // "];" stands twice: it scores two symbol hits.
-    static constexpr std::array<QLatin1StringView, 16> symbols {
-        QLatin1StringView("();"),
-        QLatin1StringView("() {"),
-        QLatin1StringView("= {"),
-        QLatin1StringView(": {"),
-        QLatin1StringView("];"),
-        QLatin1StringView("];"),
-        QLatin1StringView("});"),
-        QLatin1StringView("// "),
-        QLatin1StringView("/* "),
-        QLatin1StringView("# "),
-        QLatin1StringView("!="),
-        QLatin1StringView("=="),
-        QLatin1StringView("<="),
-        QLatin1StringView(">="),
-        QLatin1StringView("&&"),
-        QLatin1StringView("||"),
-    };
-    const auto hits = [&text](const auto &probes) {
-        int count = 0;
-        for (QLatin1StringView probe : probes)
-            count += text.contains(probe, Qt::CaseSensitive) ? 1 : 0;
-        return count;
-    };
-    const int keywordHits = hits(keywords);
-    return keywordHits >= 2 || (keywordHits == 1 && hits(symbols) >= 2);
+    // One pass: at each place only the probes not found yet that start with its two characters are
+    // compared, and the pass ends as soon as the answer is known (hits only ever add up).
+    const CodeProbes &probes = codeProbes();
+    std::bitset<pairKeys> worthComparing = probes.anyStartingWith;
+    quint64 found = 0;
+    int keywordHits = 0;
+    int symbolHits = 0;
+    const QStringView chars(text);
+    for (qsizetype at = 0; at + 1 < chars.size(); ++at) {
+        const unsigned key = pairKey(chars[at], chars[at + 1]);
+        if (!worthComparing[key])
+            continue;
+        for (quint64 left = probes.startingWith[key] & ~found; left != 0; left &= left - 1) {
+            const int index = std::countr_zero(left);
+            const CodeProbe &probe = probes.list[size_t(index)];
+            if (!startsAt(chars, at, probe.text))
+                continue;
+            found |= quint64(1) << index;
+            keywordHits += probe.keywordHits;
+            symbolHits += probe.symbolHits;
+            if (keywordHits >= 2 || (keywordHits == 1 && symbolHits >= 2))
+                return true;
+        }
+        if ((probes.startingWith[key] & ~found) == 0)
+            worthComparing[key] = false;
+    }
+    return false;
 }
 
 } // namespace korvalt

@@ -384,6 +384,15 @@ void ClipboardCard::buildButtons()
         "trash", localized(QStringLiteral("delete")), true, [this] { call(m_callbacks.onDelete); }, m_actions));
 }
 
+void ClipboardCard::refreshAge()
+{
+    QString age = card::relativeTime(m_item.date, m_services.scheduler->now());
+    if (age == m_age)
+        return;
+    m_age = std::move(age);
+    m_text->update();
+}
+
 void ClipboardCard::updateButtons()
 {
     const card::ActionRow row = card::actionRowFor(m_item);

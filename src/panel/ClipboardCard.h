@@ -82,6 +82,8 @@ public:
     const card::Preview &preview() const { return m_previewSpec; }
     const card::Content &content() const { return m_content; }
     QString ageText() const { return m_age; }
+    // Works the age text out again from the clock; repaints only when it changed.
+    void refreshAge();
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -77,7 +77,7 @@ ClipboardListView::ClipboardListView(ListEnvironment environment, ListCallbacks 
     m_stack->addWidget(m_rows);
     m_stack->addWidget(m_empty);
     column->addLayout(m_stack, 1);
-    // The toolkit's own way into the list: Tab from the search field.
+    // Tab from the search field reaches the list too.
     setTabOrder(m_toolbar->searchField(), m_rows);
 
     connect(m_toolbar, &ClipboardToolbar::searchTextChanged, m_state, &ClipboardListState::setQuery);
@@ -96,6 +96,18 @@ ClipboardListView::ClipboardListView(ListEnvironment environment, ListCallbacks 
     connect(m_state, &ClipboardListState::selectedIndexChanged, m_rows, &HistoryRowsView::setSelectedIndex);
     connect(m_state, &ClipboardListState::scrollRequested, m_rows, &HistoryRowsView::scrollToEntry);
     connect(m_rows, &HistoryRowsView::keyPressed, m_state, &ClipboardListState::handleKey);
+    // Typing in the list searches; Return in the search field pastes, the down arrow goes back.
+    connect(m_rows, &HistoryRowsView::textTyped, this, [this](const QString &text) {
+        QLineEdit *search = m_toolbar->searchField();
+        search->setFocus(Qt::OtherFocusReason);
+        search->insert(text);
+    });
+    connect(m_toolbar, &ClipboardToolbar::searchSubmitted, this,
+        [this] { m_state->handleKey(ClipboardListState::Key::enter); });
+    connect(m_toolbar, &ClipboardToolbar::listFocusRequested, this, [this] {
+        if (m_stack->currentWidget() == m_rows)
+            m_rows->setFocus(Qt::OtherFocusReason);
+    });
     connect(m_state, &ClipboardListState::pasteRequested, m_actions, &ClipboardListActions::pasteWithAuth);
     connect(m_state, &ClipboardListState::copyRequested, m_actions, &ClipboardListActions::copyWithAuth);
     connect(m_state, &ClipboardListState::deleteRequested, m_actions, &ClipboardListActions::requestDeletion);
@@ -155,6 +167,12 @@ ClipboardCard::Callbacks ClipboardListView::rowCallbacks(const ClipboardItem &it
     callbacks.onTransform
         = [this](TextTransform transform, const QString &text) { m_actions->applyTransform(transform, text); };
     return callbacks;
+}
+
+void ClipboardListView::focusForOpening()
+{
+    QWidget *start = m_stack->currentWidget() == m_rows ? static_cast<QWidget *>(m_rows) : m_toolbar->searchField();
+    start->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 QString ClipboardListView::emptyTitle() const
@@ -219,6 +237,28 @@ void ClipboardListView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_toastView->place();
+}
+
+void ClipboardListView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Rows built at an earlier opening still say how old their entries were then.
+    refreshAges();
+    m_ageTimer = m_env.scheduler.runEvery(ageRefreshSeconds, [this] { refreshAges(); });
+}
+
+void ClipboardListView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_ageTimer.reset();
+}
+
+void ClipboardListView::refreshAges()
+{
+    for (int row = 0; row < m_rows->rowCount(); ++row) {
+        if (QWidget *widget = m_rows->rowWidget(row))
+            static_cast<ClipboardCard *>(widget)->refreshAge();
+    }
 }
 
 void ClipboardListView::paintEvent(QPaintEvent *)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Scheduler.h"
 #include "panel/ClipboardCard.h"
 #include "panel/ClipboardListActions.h"
 
@@ -57,9 +58,18 @@ public:
     QWidget *emptyState() const { return m_empty; }
     QString emptyTitle() const;
 
+    // How often the rows' ages are worked out again while the list is on view.
+    static constexpr double ageRefreshSeconds = 60;
+
+    // Where the keyboard starts when the panel opens: the list, or the search field while no
+    // rows are on view.
+    void focusForOpening();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QWidget *makeEmptyState();
@@ -68,6 +78,7 @@ private:
     void observeNotifications();
     void showDeletionAlert();
     void showRowsOrEmptyState();
+    void refreshAges();
 
     ListEnvironment m_env;
     // Row view state belongs to the entry's id and outlives the row's widget. Rows are built
@@ -87,6 +98,8 @@ private:
     QLabel *m_emptySubtitle = nullptr;
     QWidget *m_empty;
     ToastView *m_toastView;
+    // Runs while the list is on view.
+    std::unique_ptr<Scheduler::RepeatingTimer> m_ageTimer;
 };
 
 } // namespace korvalt

@@ -122,6 +122,9 @@ SettingsContentView::SettingsContentView(SettingsViewModel &viewModel, QWidget *
     , m_host(viewModel.host())
     , m_accessibilityGranted(m_host.isAccessibilityTrusted(false))
 {
+    // Built with the application's values, also for the picture of the switch to this screen,
+    // which is taken before the screen is first shown.
+    m_viewModel.reload();
     setObjectName(QStringLiteral("settingsScreen"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);

@@ -70,14 +70,19 @@ void ShortcutRecorderView::beginRecording()
     show(localized(QStringLiteral("shortcutRecorder.press")));
     if (!m_recording) {
         m_recording = true;
+        // Holding the keyboard, the recorder sees every combination, also one that another program
+        // (or the window manager) has taken for itself; the apply pass then tells the user it is taken.
+        grabKeyboard();
         emit recordingChanged(true);
     }
 }
 
 ShortcutRecorderView::~ShortcutRecorderView()
 {
-    if (m_recording)
+    if (m_recording) {
+        releaseKeyboard();
         emit recordingChanged(false);
+    }
 }
 
 void ShortcutRecorderView::endRecording()
@@ -85,6 +90,7 @@ void ShortcutRecorderView::endRecording()
     show(m_shortcut.desktopDisplayString());
     if (m_recording) {
         m_recording = false;
+        releaseKeyboard();
         emit recordingChanged(false);
     }
 }
@@ -140,6 +146,13 @@ void ShortcutRecorderView::keyPressEvent(QKeyEvent *event)
 void ShortcutRecorderView::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
+    endRecording();
+}
+
+void ShortcutRecorderView::hideEvent(QHideEvent *event)
+{
+    // The panel hid while recording: the keyboard goes back with it.
+    QWidget::hideEvent(event);
     endRecording();
 }
 

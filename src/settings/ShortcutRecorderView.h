@@ -12,9 +12,9 @@ class KeyEventDecoder;
 
 // Records a key combination: a framed field showing the shortcut; a click starts recording, and
 // the next key press with Ctrl, Alt or Super becomes the new shortcut (`shortcutRecorded`).
-// Escape or losing the focus ends recording without a change; a key without those modifiers
-// beeps and asks for one. While recording every key goes to the recorder, none to a shortcut of
-// the window or the application.
+// Escape, losing the focus or being hidden ends recording without a change; a key without those
+// modifiers beeps and asks for one. While recording the recorder holds the keyboard: every key goes
+// to it, none to a shortcut of the window, the application or another program.
 class ShortcutRecorderView : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +46,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

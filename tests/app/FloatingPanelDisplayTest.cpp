@@ -4,19 +4,25 @@
 #include "platform/x11/X11DesktopMonitor.h"
 
 #include "support/EventLoop.h"
+#include "support/IsolatedSettings.h"
 
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
-#include <QSettings>
 #include <QSystemTrayIcon>
-#include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 using namespace korvalt;
+
+// Frames in failure messages; found by the test framework next to QRect.
+void PrintTo(const QRect &frame, std::ostream *out)
+{
+    *out << frame.width() << " x " << frame.height() << " at " << frame.x() << ", " << frame.y();
+}
 
 namespace {
 
@@ -91,15 +97,36 @@ private:
     QString m_id;
 };
 
+// Drags with the first button from one point of the screen to another, as a user's hand does.
+bool drag(const QPoint &from, const QPoint &to)
+{
+    return succeeds(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(from.x()), QString::number(from.y()),
+            QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("--sync"),
+            QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2),
+            QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(to.x()), QString::number(to.y()),
+            QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
 class FloatingPanelOnX11 : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { controller = makeController(); }
+
+    // The panel's content: a widget that takes presses at the top, bare background below it.
+    std::unique_ptr<StatusBarController> makeController()
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         StatusBarController::Hooks hooks;
-        hooks.makeContent = [this] { return content = new PressCounter(QStringLiteral("history")); };
+        hooks.makeContent = [this] {
+            background = new QWidget;
+            auto *column = new QVBoxLayout(background);
+            content = new PressCounter(QStringLiteral("history"));
+            content->setFixedHeight(120);
+            column->addWidget(content);
+            column->addStretch(1);
+            return background;
+        };
         hooks.panelHidden = [this] { ++hiddenCalls; };
-        controller = std::make_unique<StatusBarController>(std::move(hooks), desktop.get());
+        return std::make_unique<StatusBarController>(std::move(hooks), desktop.get());
     }
 
     void TearDown() override
@@ -117,9 +144,34 @@ protected:
         return panel;
     }
 
-    QTemporaryDir settingsDir;
+    // A drag has ended, the panel is still up with the focus, and nothing hid it on the way.
+    void expectStillOpen(FloatingPanel *panel)
+    {
+        EXPECT_TRUE(test::processEventsUntil([panel] { return !panel->isDragged(); }));
+        test::drainMainQueue();
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_TRUE(panel->isActiveWindow());
+        EXPECT_EQ(hiddenCalls, 0);
+    }
+
+    // Shown again, and then by the next launch, the panel has the frame it was given.
+    void expectKeptAcrossOpeningsAndLaunches(const QRect &frame)
+    {
+        controller->hidePanelImmediately();
+        controller->showPanel();
+        EXPECT_EQ(controller->panel()->panelGeometry(), frame);
+
+        controller.reset();
+        settings.reopenAsNextLaunch();
+        controller = makeController();
+        controller->showPanel();
+        EXPECT_EQ(controller->panel()->panelGeometry(), frame);
+    }
+
+    test::IsolatedSettings settings;
     std::unique_ptr<platform::DesktopMonitor> desktop = platform::x11::createDesktopMonitor();
     std::unique_ptr<StatusBarController> controller;
+    QWidget *background = nullptr;
     PressCounter *content = nullptr;
     int hiddenCalls = 0;
 };
@@ -209,6 +261,37 @@ TEST_F(FloatingPanelOnX11, AClickInsideKeepsItOpen)
     test::drainMainQueue();
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(hiddenCalls, 0);
+}
+
+TEST_F(FloatingPanelOnX11, DraggingTheBackgroundMovesItAndItKeepsItsNewPlace)
+{
+    FloatingPanel *panel = openPanel();
+    const QRect before = panel->panelGeometry();
+    const QPoint onBackground = background->mapToGlobal(QPoint(background->width() / 2, background->height() - 80));
+    const QPoint by(-230, -140);
+
+    ASSERT_TRUE(drag(onBackground, onBackground + by));
+    EXPECT_TRUE(test::processEventsUntil([&] { return panel->panelGeometry() == before.translated(by); }))
+        << testing::PrintToString(panel->panelGeometry());
+    expectStillOpen(panel);
+    expectKeptAcrossOpeningsAndLaunches(before.translated(by));
+}
+
+TEST_F(FloatingPanelOnX11, DraggingACornerResizesItAndItKeepsItsNewSize)
+{
+    FloatingPanel *panel = openPanel();
+    const QRect before = panel->panelGeometry();
+    // Inside the card's rounded corner, over the content: the corner is the panel's grip wherever
+    // the card has one.
+    const QPoint corner = before.bottomRight() - QPoint(8, 8);
+    const QPoint by(60, 40);
+
+    ASSERT_TRUE(drag(corner, corner + by));
+    const QRect resized(before.topLeft(), before.size() + QSize(by.x(), by.y()));
+    EXPECT_TRUE(test::processEventsUntil([&] { return panel->panelGeometry() == resized; }))
+        << testing::PrintToString(panel->panelGeometry());
+    expectStillOpen(panel);
+    expectKeptAcrossOpeningsAndLaunches(resized);
 }
 
 TEST_F(FloatingPanelOnX11, ATrayThatAppearsLaterGetsTheIcon)

@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -28,7 +29,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace korvalt;
 
@@ -38,7 +42,6 @@ namespace {
 constexpr unsigned controlKey = 37;
 constexpr unsigned altKey = 64;
 constexpr unsigned vKey = 55;
-constexpr unsigned tabKey = 23;
 constexpr unsigned downKey = 116;
 constexpr unsigned returnKey = 36;
 constexpr unsigned spaceKey = 65;
@@ -412,33 +415,41 @@ TEST_F(KorvaltEndToEndTest, ThePanelShowsEveryKindInBothThemes)
     }
 }
 
-TEST_F(KorvaltEndToEndTest, SearchArrowsAndReturnPasteTheEntryIntoAnotherApplication)
+TEST_F(KorvaltEndToEndTest, HotKeyLettersAndReturnPasteTheMatchAndTheArrowsChooseAnother)
 {
     writeFixtureHistory(everyKind());
     ASSERT_TRUE(startAndWaitUntilReady()) << stderrText.constData();
     test::ExternalOwner target = test::startPeer({QStringLiteral("window"), QStringLiteral("org.korvalt.PasteTarget")});
     ASSERT_TRUE(target.started());
     ASSERT_TRUE(test::processEventsUntil([&] { return processIsActive(target.process().processId()); }, 10000));
+    QByteArray typed;
+    const auto targetReceived = [&](const QByteArray &text) {
+        return test::processEventsUntil(
+            [&] {
+                typed += target.process().readAllStandardOutput();
+                return typed.contains(text);
+            },
+            10000);
+    };
 
+    // The list has the keys at once; the letters typed there go on in the search field, and
+    // Return there pastes the first match.
     test::XTestKeyboard keyboard;
     keyboard.chord({controlKey, altKey, vKey});
     ASSERT_TRUE(test::processEventsUntil([&] { return panelIsActive(); }, 10000));
-    tap(keyboard, tabKey); // the search field
     for (const unsigned key : betaKeys)
         tap(keyboard, key);
-    tap(keyboard, tabKey); // the list
-    tap(keyboard, downKey); // the second of "beta two" and "beta three, pinned"
     screenshot(QStringLiteral("panel-search"));
     tap(keyboard, returnKey);
+    EXPECT_TRUE(targetReceived("text:beta two: the quick brown fox")) << typed.constData() << stderrText.constData();
+    EXPECT_FALSE(panelIsMapped());
 
-    QByteArray typed;
-    EXPECT_TRUE(test::processEventsUntil(
-        [&] {
-            typed += target.process().readAllStandardOutput();
-            return typed.contains("text:beta three, pinned");
-        },
-        10000))
-        << typed.constData() << stderrText.constData();
+    // Opened again over the same search, the arrows move in the list and Return pastes that row.
+    keyboard.chord({controlKey, altKey, vKey});
+    ASSERT_TRUE(test::processEventsUntil([&] { return panelIsActive(); }, 10000));
+    tap(keyboard, downKey); // the second of "beta two" and "beta three, pinned"
+    tap(keyboard, returnKey);
+    EXPECT_TRUE(targetReceived("beta three, pinned")) << typed.constData() << stderrText.constData();
     EXPECT_FALSE(panelIsMapped());
 }
 
@@ -467,6 +478,48 @@ TEST_F(KorvaltEndToEndTest, CopiedTextReachesTheSealedHistoryWhenTheXServerGoesA
     EXPECT_TRUE(textsInHistory().contains(QString::fromUtf8(copied))) << stderrText.constData();
 }
 
+TEST_F(KorvaltEndToEndTest, AnSvgNamingAFifoStopsNeitherImageCaptureNorTheQuit)
+{
+    ASSERT_TRUE(startAndWaitUntilReady()) << stderrText.constData();
+    const QByteArray fifo = QFile::encodeName(home.filePath(QStringLiteral("fifo")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // A decoder that opened the FIFO is let go at the end, so that a failing run ends too.
+    const auto releaseFifo = qScopeGuard([&] {
+        const int descriptor = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (descriptor >= 0)
+            ::close(descriptor);
+    });
+    const auto captures = [&] {
+        stderrText += app.readAllStandardError();
+        return stderrText.count("Captured a new entry");
+    };
+    {
+        const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"16\" height=\"16\">"
+                                           "<image width=\"16\" height=\"16\" xlink:href=\"%1\"/></svg>")
+                                .arg(QString::fromLocal8Bit(fifo));
+        test::ExternalOwner owner = test::startPeer({"serve", "image/svg+xml", svg, "text/plain", "the caption"});
+        ASSERT_TRUE(owner.started());
+        ASSERT_TRUE(test::processEventsUntil([&] { return captures() == 1; })) << stderrText.constData();
+    }
+    clipboardOwner.start(QStringLiteral("xclip"),
+        {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+            QStringLiteral("image/png")});
+    ASSERT_TRUE(clipboardOwner.waitForStarted());
+    clipboardOwner.write(fixturePng());
+    clipboardOwner.closeWriteChannel();
+    ASSERT_TRUE(test::processEventsUntil([&] { return captures() == 2; })) << stderrText.constData();
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGTERM), 0);
+    ASSERT_TRUE(app.waitForFinished(20000));
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(textsInHistory().contains(QStringLiteral("the caption")));
+    const QJsonArray entries = historyEntries();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const QJsonValue &entry) {
+        return entry.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("image");
+    }));
+}
+
 TEST_F(KorvaltEndToEndTest, ALockedEntryAsksForTheOwnerBeforeItsTextReachesTheClipboard)
 {
     const QList<ClipboardItem> history = everyKind();
@@ -486,8 +539,6 @@ TEST_F(KorvaltEndToEndTest, ALockedEntryAsksForTheOwnerBeforeItsTextReachesTheCl
     ASSERT_TRUE(test::processEventsUntil([&] { return !panelIsMapped(); }, 10000));
     keyboard.chord({controlKey, altKey, vKey});
     ASSERT_TRUE(test::processEventsUntil([&] { return panelIsActive(); }, 10000));
-    tap(keyboard, tabKey);
-    tap(keyboard, tabKey);
     tap(keyboard, spaceKey);
     const QString secret = *history[0].text();
     // The owner's check (the installed service, else PAM's fallback) takes the focus from the panel
@@ -593,5 +644,41 @@ TEST_P(SecondStart, HandsOverToTheRunningCopyWhichShowsItsPanelAndEndsAtOnce)
 INSTANTIATE_TEST_SUITE_P(KorvaltEndToEnd, SecondStart,
     ::testing::Values(SessionCase {"privateSessionBus", true}, SessionCase {"noBus", false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(KorvaltEndToEndTest, ClickingAnotherWindowDuringTheOwnersCheckEndsTheCheck)
+{
+    const QList<ClipboardItem> history = everyKind();
+    writeFixtureHistory(history);
+    ASSERT_TRUE(startAndWaitUntilReady()) << stderrText.constData();
+    test::ExternalOwner elsewhere
+        = test::startPeer({QStringLiteral("window"), QStringLiteral("org.korvalt.Elsewhere")});
+    ASSERT_TRUE(elsewhere.started());
+    test::XTestKeyboard keyboard;
+    keyboard.chord({controlKey, altKey, vKey});
+    ASSERT_TRUE(test::processEventsUntil([&] { return panelIsActive(); }, 10000));
+
+    // The copy of the locked entry, the seventh row, asks for the owner.
+    for (int row = 0; row < 6; ++row)
+        tap(keyboard, downKey);
+    tap(keyboard, spaceKey);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !panelIsActive() && processIsActive(app.processId()); }, 10000));
+
+    // Another window takes the focus: the panel hides, and the check ends with it.
+    const QString other = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+        QString::number(elsewhere.process().processId())});
+    ASSERT_FALSE(other.isEmpty());
+    xdotool({QStringLiteral("windowactivate"), other});
+    ASSERT_TRUE(waitForLogLine("Toast on view: Authentication cancelled")) << stderrText.constData();
+    // The panel and the owner's window are both gone.
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] {
+            return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                               QString::number(app.processId())})
+                .isEmpty();
+        },
+        10000));
+    EXPECT_NE(clipboardNow(), *history[6].text());
+    EXPECT_EQ(lockedInHistory(history[6].id), true);
+}
 
 } // namespace

@@ -168,4 +168,37 @@ TEST_F(PanelGeometryTest, SavedValuesReadBackAfterTheFileIsReopened)
     EXPECT_DOUBLE_EQ(reread.relativePosition()->y(), 80.0 / 280);
 }
 
+struct DragCase {
+    const char *name;
+    Qt::Edges edges;
+    QPoint delta;
+    QRect expected;
+};
+
+void PrintTo(const DragCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
+class DraggedFrame : public ::testing::TestWithParam<DragCase> { };
+
+// A frame of 420 x 620 at (100, 50), limited to 320 x 500 ... 800 x 1000.
+TEST_P(DraggedFrame, MovesOrResizesWithinTheLimits)
+{
+    EXPECT_EQ(
+        draggedFrame(QRect(100, 50, 420, 620), GetParam().edges, GetParam().delta, QSize(320, 500), QSize(800, 1000)),
+        GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(PanelGeometry, DraggedFrame,
+    ::testing::Values(DragCase {"background", {}, {-60, 25}, {40, 75, 420, 620}},
+        DragCase {"backgroundOffTheScreen", {}, {-400, -90}, {-300, -40, 420, 620}},
+        DragCase {"rightEdge", Qt::RightEdge, {30, 99}, {100, 50, 450, 620}},
+        DragCase {"bottomEdgeToTheMinimum", Qt::BottomEdge, {5, -500}, {100, 50, 420, 500}},
+        DragCase {"leftEdgeKeepsTheRightOne", Qt::LeftEdge, {-50, 0}, {50, 50, 470, 620}},
+        DragCase {"leftEdgeStopsAtTheMinimum", Qt::LeftEdge, {200, 0}, {200, 50, 320, 620}},
+        DragCase {"topLeftCornerToTheMaximum", Qt::TopEdge | Qt::LeftEdge, {-900, -900}, {-280, -330, 800, 1000}},
+        DragCase {"bottomRightCorner", Qt::BottomEdge | Qt::RightEdge, {60, 40}, {100, 50, 480, 660}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace

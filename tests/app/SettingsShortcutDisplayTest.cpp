@@ -21,11 +21,14 @@
 #include "support/OtherX11Client.h"
 #include "support/XTestKeyboard.h"
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace korvalt;
 
@@ -166,6 +169,43 @@ TEST_F(SettingsShortcutDisplayTest, AHeldCombinationIsRolledBackAndAFreeOneOpens
     EXPECT_EQ(launch().shortcut(), ctrlAltJ);
     keyboard.chord({xControl, xAlt, xJ});
     EXPECT_TRUE(test::processEventsUntil([&] { return panelVisible(); }));
+}
+
+TEST_F(SettingsShortcutDisplayTest, WhileRecordingTheRecorderHoldsTheKeyboardAndSeesACombinationAnotherClientHolds)
+{
+    // The other client holds Ctrl+Alt+Shift+K exactly as pressed: without the recorder's hold the
+    // server would hand the press to it.
+    test::OtherX11Client other;
+    ASSERT_TRUE(other.grab(xK, controlMask | altMask | shiftMask));
+    AppDelegate &app = launch();
+    ShortcutRecorderView &recorder = openSettings();
+    EXPECT_TRUE(other.canGrabKeyboard());
+
+    ASSERT_TRUE(record(recorder, {xControl, xAlt, xShift, xK}));
+    // It was recorded, and the desktop's refusal is told.
+    EXPECT_TRUE(test::processEventsUntil([&] { return screen->isShowingAlert(); }));
+    EXPECT_EQ(app.shortcut(), ctrlAltV);
+    EXPECT_TRUE(other.canGrabKeyboard()) << "recording ended: the keyboard was given back";
+    screen->findChild<QMessageBox *>()->close();
+
+    // Every way out of recording gives the keyboard back: Escape, another widget taking the focus,
+    // the screen hiding.
+    const std::function<void()> waysOut[] = {
+        [&] { keyboard.chord({9}); }, // Escape
+        [&] { screen->findChild<QLineEdit *>()->setFocus(); },
+        [&] { window->hide(); },
+    };
+    for (const std::function<void()> &leave : waysOut) {
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QTest::mouseClick(&recorder, Qt::LeftButton);
+        ASSERT_TRUE(recorder.isRecording());
+        EXPECT_TRUE(test::processEventsUntil([&] { return !other.canGrabKeyboard(); })) << "the recorder holds it";
+        leave();
+        EXPECT_TRUE(test::processEventsUntil([&] { return !recorder.isRecording(); }));
+        EXPECT_TRUE(test::processEventsUntil([&] { return other.canGrabKeyboard(); }));
+    }
 }
 
 } // namespace

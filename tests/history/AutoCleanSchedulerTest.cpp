@@ -82,7 +82,8 @@ TEST_P(AutoCleanItemsToKeep, KeepPinnedAndLockedInOrderUnlessNothingIsChosen)
         entry(QStringLiteral("both"), true, true)};
     AutoCleanSettings settings;
     settings.modes = GetParam().modes;
-    EXPECT_EQ(textsOf(AutoCleanScheduler::itemsToKeep(settings, entries)), GetParam().expected);
+    const auto isLocked = [](const ClipboardItem &item) { return item.locked; };
+    EXPECT_EQ(textsOf(AutoCleanScheduler::itemsToKeep(settings, entries, isLocked)), GetParam().expected);
 }
 
 const QStringList everything {"a", "pinned", "b", "locked", "both"};
@@ -148,6 +149,15 @@ TEST_F(AutoCleanSchedulerTest, APassRemovesWhatIsNeitherPinnedNorLockedAndStamps
     EXPECT_EQ(settings.lastWeeklyRunAt, std::nullopt);
     EXPECT_EQ(cleanedPosts, 1);
     EXPECT_EQ(confirmations, 0);
+}
+
+TEST_F(AutoCleanSchedulerTest, AnEntryUnlockedOnlyForNowIsKeptAsLocked)
+{
+    store.unlockForNow(store.items().at(3));
+    ASSERT_FALSE(store.items().at(3).locked);
+    settings.modes = {Mode::onLaunch};
+    scheduler.performClean(false, false);
+    EXPECT_EQ(storeTexts(), (QStringList {"pinned", "locked"}));
 }
 
 TEST_F(AutoCleanSchedulerTest, DailyAndWeeklyDueTogetherRunOnePassWithOneTime)

@@ -103,6 +103,16 @@ TEST_F(TemporaryUnlockTest, ACopyOfTheSameTextDoesNotReplaceTheEntry)
     EXPECT_EQ(written(locked.id), locked);
 }
 
+TEST_F(TemporaryUnlockTest, ClearingTheHistoryKeepsItAsALockedEntry)
+{
+    const ClipboardItem locked = addLocked(QStringLiteral("hunter2"));
+    store.add(ClipboardItem::makeText(QStringLiteral("plain")));
+    store.unlockForNow(locked);
+    store.clearUnpinned();
+    ASSERT_EQ(store.items().size(), 1);
+    EXPECT_EQ(written(locked.id), locked);
+}
+
 TEST_F(TemporaryUnlockTest, AnEntryThatLeavesTheHistoryForgetsItsLockedForm)
 {
     const ClipboardItem locked = addLocked(QStringLiteral("hunter2"));

@@ -254,4 +254,37 @@ TEST_F(CaptureOnX11, FrontmostTestWaitsForTheTargetWindowWhenNoWindowHasAProcess
     EXPECT_EQ(frontmostAtAction->window, application.window);
 }
 
+// The main scheduler, counting the repeating timers it was asked for.
+class TimerCountingScheduler final : public Scheduler {
+public:
+    QDateTime now() const override { return Scheduler::main().now(); }
+    void runAfter(double seconds, Task task) override { Scheduler::main().runAfter(seconds, std::move(task)); }
+    std::unique_ptr<RepeatingTimer> runEvery(double seconds, Task task) override
+    {
+        ++repeatingTimers;
+        return Scheduler::main().runEvery(seconds, std::move(task));
+    }
+
+    int repeatingTimers = 0;
+};
+
+TEST(CaptureOnX11Announcements, ACopyIsReadOnTheDisplaysAnnouncementWithoutATimer)
+{
+    ExclusionSettings::shared().setExcludedBundleIds({});
+    test::KeychainScope keys;
+    QTemporaryDir folder;
+    platform::x11::QtPasteboard pasteboard;
+    platform::x11::X11Workspace workspace;
+    Store store {folder.filePath("history.json")};
+    TimerCountingScheduler scheduler;
+    PasteboardWatcher watcher {store, pasteboard, workspace, scheduler};
+    ASSERT_TRUE(pasteboard.announcesChanges()); // Xvfb has XFixes
+    watcher.start();
+    test::ExternalClipboard others {[&] { return pasteboard.changeCount(); }};
+    ASSERT_TRUE(others.putWithXclip("UTF8_STRING", "announced"));
+    ASSERT_TRUE(processEventsUntil([&] { return store.items().size() == 1; }));
+    EXPECT_EQ(store.items().first()._text, "announced");
+    EXPECT_EQ(scheduler.repeatingTimers, 0);
+}
+
 } // namespace

@@ -10,17 +10,24 @@
 #include "history/HistoryTestSupport.h"
 #include "support/EventLoop.h"
 #include "support/Images.h"
+#include "support/LogCapture.h"
 #include "support/ManualScheduler.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fcntl.h>
+#include <iterator>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace korvalt;
 using platform::FakePasteboard;
@@ -146,6 +153,51 @@ TEST(LooksLikeCode, CountsEachProbeOnce)
     };
     for (const Case &c : cases)
         EXPECT_EQ(PasteboardWatcher::looksLikeCode(QString::fromUtf8(c.text)), c.code) << c.text;
+}
+
+// The heuristic as first written: every probe searched for over the whole text.
+bool looksLikeCodeByEveryProbe(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\n')))
+        return false;
+    const char *const keywords[] = {"func ", "def ", "function ", "class ", "struct ", "enum ", "import ", "require ",
+        "include ", "#include", "package ", "public ", "private ", "protected ", "static ", "return ", "if ", "else ",
+        "for ", "while ", "switch ", "let ", "var ", "const ", "final ", "async ", "await ", "try ", "catch ", "throw ",
+        "=> ", "-> ", "::", "self.", "this."};
+    const char *const symbols[]
+        = {"();", "() {", "= {", ": {", "];", "];", "});", "// ", "/* ", "# ", "!=", "==", "<=", ">=", "&&", "||"};
+    const auto hits = [&text](const auto &probes) {
+        return int(std::count_if(std::begin(probes), std::end(probes),
+            [&text](const char *probe) { return text.contains(QLatin1StringView(probe)); }));
+    };
+    const int keywordHits = hits(keywords);
+    return keywordHits >= 2 || (keywordHits == 1 && hits(symbols) >= 2);
+}
+
+TEST(LooksLikeCode, AnswersAsEveryProbeSearchedOverTheWholeText)
+{
+    // Texts made of probe pieces, near misses and characters whose low bits look like a probe's.
+    const QStringList pieces {"func", "def ", "if", " ", "\n", "#include", "include", "::", ":", "self", ".", "this.",
+        "();", "(", ")", " {", "=", "];", "]", ";", "})", "//", "/*", "# ", "!", "<", ">", "&", "|", "-", "=>",
+        "return ", "x", "\u00e9", "\u4e00", QString(QChar(0x80 | '(')), QString(QChar(0x100 | ';')),
+        QString(QChar(0x2800 | 'f')), "unc ", "le", "t ", "th", "row "};
+    QRandomGenerator random(1234);
+    QStringList texts {"", "\n", "if \n", "x\nif for ", "return a[0];\nb", "\u4e28\u4e3b\n\u4e29\u4e3b"};
+    for (int i = 0; i < 20000; ++i) {
+        QString text;
+        for (int count = int(random.bounded(1, 16)); count > 0; --count)
+            text += pieces[random.bounded(int(pieces.size()))];
+        texts.append(text);
+    }
+    int codeTexts = 0;
+    for (const QString &text : texts) {
+        const bool expected = looksLikeCodeByEveryProbe(text);
+        codeTexts += expected ? 1 : 0;
+        ASSERT_EQ(PasteboardWatcher::looksLikeCode(text), expected) << qPrintable(text);
+    }
+    // Both answers come up often enough for the comparison to mean something.
+    EXPECT_GT(codeTexts, 1000);
+    EXPECT_LT(codeTexts, int(texts.size()) - 1000);
 }
 
 TEST_F(WatcherTest, ContentPresentAtCreationIsNeverCaptured)
@@ -323,6 +375,99 @@ TEST_F(WatcherTest, UndecodableImageCopiedAgainIsARepeat)
     EXPECT_EQ(store.items()[1].id, first);
 }
 
+// Ends a decoder that opened the FIFO and waits there for a writer, so a failing test ends too.
+class Fifo {
+public:
+    explicit Fifo(QString path)
+        : m_path(std::move(path))
+    {
+        ::mkfifo(QFile::encodeName(m_path).constData(), 0600);
+    }
+    ~Fifo() { wasOpened(); }
+    Fifo(const Fifo &) = delete;
+    Fifo &operator=(const Fifo &) = delete;
+
+    const QString &path() const { return m_path; }
+    // True when a reader waited on the FIFO; that reader then reads its end.
+    bool wasOpened() const
+    {
+        const int descriptor = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK);
+        if (descriptor < 0)
+            return false;
+        ::close(descriptor);
+        return true;
+    }
+
+private:
+    QString m_path;
+};
+
+QByteArray svgNaming(const QString &path)
+{
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                          "width=\"16\" height=\"16\"><image x=\"0\" y=\"0\" width=\"16\" height=\"16\" "
+                          "xlink:href=\"%1\"/></svg>")
+        .arg(path)
+        .toUtf8();
+}
+
+TEST_F(WatcherTest, OnlyRasterImagesAreDecodedSoNoCopyOpensOtherFiles)
+{
+    const QString picture = folder.filePath(QStringLiteral("private.png"));
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(test::encodedImage({16, 16}, Qt::red));
+    }
+    const Fifo fifo(folder.filePath(QStringLiteral("fifo")));
+    struct Case {
+        const char *name;
+        QString type;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"svgNamingAPicture", QStringLiteral("image/svg+xml"), svgNaming(picture)},
+        {"svgNamingAFifo", QStringLiteral("image/svg+xml"), svgNaming(fifo.path())},
+        {"svgOfferedAsPng", QStringLiteral("image/png"), svgNaming(picture)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString caption = QStringLiteral("caption of ") + QLatin1String(c.name);
+        copy({.types = {c.type, PasteboardType::string}, .imageData = c.bytes, .string = caption});
+        // The image is given up for the text offered with it.
+        EXPECT_TRUE(test::processEventsUntil([&] { return newest() && newest()->_text == caption; }));
+        EXPECT_FALSE(fifo.wasOpened());
+    }
+    copy({.types = {PasteboardType::png}, .imageData = test::encodedImage({3, 2})});
+    ASSERT_TRUE(test::processEventsUntil([&] { return newest() && newest()->kind == Kind::image; }));
+    EXPECT_EQ(QImage::fromData(*newest()->_imageData).size(), QSize(3, 2));
+    EXPECT_EQ(store.items().size(), 4);
+}
+
+TEST_F(WatcherTest, ConversionPastItsDeadlineIsGivenUpAndTheNextOneRuns)
+{
+    const test::LogCapture log(KORVALT_APP_ID ".Capture");
+    const auto warnings = [&log] {
+        QStringList messages;
+        for (const test::LogCapture::Line &line : log.lines())
+            if (line.type == QtWarningMsg)
+                messages.append(line.message);
+        return messages;
+    };
+    copy({.types = {PasteboardType::png}, .imageData = test::encodedImage({5, 5})});
+    // The result comes back through the event loop, which has not run yet: the deadline is first.
+    scheduler.advance(PasteboardWatcher::imageConversionDeadline);
+    ASSERT_EQ(warnings().size(), 1);
+    EXPECT_TRUE(warnings().first().contains(QLatin1String("not captured")));
+
+    copy({.types = {PasteboardType::png}, .imageData = test::encodedImage({7, 7})});
+    ASSERT_TRUE(test::processEventsUntil([&] { return !store.items().isEmpty(); }));
+    EXPECT_EQ(QImage::fromData(*newest()->_imageData).size(), QSize(7, 7));
+    test::drainMainQueue();
+    EXPECT_EQ(store.items().size(), 1);
+    EXPECT_EQ(warnings().size(), 1);
+}
+
 TEST_F(WatcherTest, ImagesAreConvertedOneAtATimeInCopyOrder)
 {
     // A large image first: converted side by side, the small ones would overtake it.
@@ -398,8 +543,9 @@ TEST_F(WatcherTest, ContentArrivingAfterTheChangeWasReplacedIsNotCaptured)
     EXPECT_TRUE(store.items().isEmpty());
 }
 
-TEST_F(WatcherTest, TimerPollsEveryQuarterSecond)
+TEST_F(WatcherTest, WithoutAnnouncementsTheTimerPollsEveryQuarterSecond)
 {
+    pasteboard.announces = false;
     watcher->start();
     watcher->start(); // a restart replaces the timer
     pasteboard.putContent(text("polled"));
@@ -416,6 +562,85 @@ TEST_F(WatcherTest, TimerPollsEveryQuarterSecond)
     pasteboard.putContent(text("after the end"));
     scheduler.advance(1);
     EXPECT_EQ(store.items().size(), 1);
+}
+
+TEST_F(WatcherTest, AnnouncedChangeIsPolledAtOnceAndIdleRunsNoTimer)
+{
+    watcher->start();
+    watcher->start(); // a restart replaces the drive
+    EXPECT_EQ(scheduler.pendingTasks(), 0U);
+    pasteboard.putContent(text("announced"));
+    EXPECT_TRUE(store.items().isEmpty()); // never inside the announcement itself
+    scheduler.advance(0);
+    ASSERT_EQ(store.items().size(), 1);
+    EXPECT_EQ(pasteboard.reads, 1);
+    EXPECT_EQ(scheduler.pendingTasks(), 0U);
+
+    scheduler.advance(10);
+    pasteboard.putContent(text("after a long while"));
+    scheduler.advance(0);
+    EXPECT_EQ(newest()->_text, "after a long while");
+    EXPECT_EQ(pasteboard.reads, 2);
+}
+
+// The polls a burst of copies gets are those of the quarter-second timer: never two within 0.25 s.
+TEST_F(WatcherTest, AnnouncedBurstIsPolledAtMostOnceAQuarterSecond)
+{
+    struct Copy {
+        double at;
+        const char *text;
+    };
+    const Copy copies[] = {{0.0, "a"}, {0.1, "b"}, {0.2, "c"}, {0.6, "d"}, {0.7, "e"}, {0.72, "f"}, {2.0, "g"}};
+    // (time, what the poll found): a poll at once after a quiet quarter second, else when it is up.
+    const QList<QPair<int, QString>> expectedPolls {{0, "a"}, {250, "c"}, {600, "d"}, {850, "f"}, {2000, "g"}};
+
+    const QDateTime start = scheduler.now();
+    QList<QPair<int, QString>> polls;
+    QObject::connect(&store, &Store::itemsChanged, &store, [&] {
+        if (store.items().isEmpty())
+            return;
+        const QPair<int, QString> poll {int(start.msecsTo(scheduler.now())), *store.items().first()._text};
+        if (polls.isEmpty() || polls.last().second != poll.second)
+            polls.append(poll);
+    });
+    watcher->start();
+    double now = 0;
+    for (const Copy &copy : copies) {
+        scheduler.advance(copy.at - now);
+        now = copy.at;
+        pasteboard.putContent(text(QString::fromLatin1(copy.text)));
+    }
+    scheduler.advance(5);
+    EXPECT_EQ(polls, expectedPolls);
+    EXPECT_EQ(pasteboard.reads, expectedPolls.size());
+}
+
+TEST_F(WatcherTest, InvalidatedDriveEndsTheAnnouncedPoll)
+{
+    watcher->start();
+    copy(text("polled by hand"));
+    pasteboard.putContent(text("pending"));
+    watcher->timer()->invalidate();
+    scheduler.advance(1);
+    pasteboard.putContent(text("after the end"));
+    scheduler.advance(1);
+    ASSERT_EQ(store.items().size(), 1);
+    EXPECT_EQ(newest()->_text, "polled by hand");
+}
+
+TEST_F(WatcherTest, OwnWriteAnnouncedDuringTheWriteIsNotCaptured)
+{
+    watcher->start();
+    copyToPasteboard(ClipboardItem::makeText(QStringLiteral("own write"), Kind::text),
+        platform::Pasteboard::Offer::plain, pasteboard, scheduler);
+    scheduler.advance(0);
+    EXPECT_TRUE(store.items().isEmpty());
+    EXPECT_EQ(watcher->changeCount(), pasteboard.changeCount());
+    scheduler.advance(0.7);
+    pasteboard.putContent(text("another app"));
+    scheduler.advance(0);
+    ASSERT_EQ(store.items().size(), 1);
+    EXPECT_EQ(newest()->_text, "another app");
 }
 
 TEST_F(WatcherTest, CurrentIsTheNewestLivingWatcher)

@@ -131,6 +131,14 @@ TEST_F(SettingsContentViewTest, TheCutRowComesAndGoesWithTheCutSwitch)
     EXPECT_FALSE(cutRecorder->isVisibleTo(&screen()));
 }
 
+TEST_F(SettingsContentViewTest, AScreenIsBuiltWithTheLiveValuesBeforeItIsShown)
+{
+    host.liveGlobalCut = false;
+    SettingsContentView hidden(model);
+    EXPECT_FALSE(hidden.findChild<FlatCheckbox *>(QStringLiteral("globalCut"))->isOn());
+    EXPECT_TRUE(host.calls.filter(QStringLiteral("update")).isEmpty()) << "nothing is applied before it shows";
+}
+
 TEST_F(SettingsContentViewTest, APanelReopenedOnTheScreenStagesTheLiveValuesAgain)
 {
     SettingsContentView &shown = screen();

@@ -50,7 +50,8 @@ inline ExternalOwner putWithXclip(const QString &type, const QByteArray &bytes)
 
 // The peer client (support/X11Peer.cpp): "serve TYPE VALUE ..." offers several types at once,
 // "silent" never answers, "slow MS N TYPE VALUE" answers late and offers N made-up types besides,
-// "window ID [nopid]" shows a text field (without _NET_WM_PID when asked); returns once it is set up.
+// "window ID [nopid]" shows a text field (without _NET_WM_PID when asked); returns once it is set up,
+// a window once it is active.
 inline ExternalOwner startPeer(const QStringList &arguments)
 {
     auto process = std::make_unique<QProcess>();

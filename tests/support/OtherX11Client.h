@@ -30,6 +30,23 @@ public:
         return error == nullptr;
     }
 
+    // True when this client could take the whole keyboard now, that is when no other client holds
+    // it; the keyboard is given back before this returns.
+    bool canGrabKeyboard()
+    {
+        const auto cookie
+            = xcb_grab_keyboard(m_connection, 0, m_root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_grab_keyboard_reply_t *reply = xcb_grab_keyboard_reply(m_connection, cookie, nullptr);
+        const bool granted = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        if (granted) {
+            // A round trip: the server has let go before anyone else asks for the keyboard.
+            xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+            std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        }
+        return granted;
+    }
+
 private:
     xcb_connection_t *m_connection;
     xcb_window_t m_root;

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -142,7 +143,7 @@ int slow(QApplication &app, int delayMs, int fillers, const char *type, const ch
 }
 
 // A window whose application identifier is set, reporting every text it receives; without a
-// process id when asked, as some clients' windows are.
+// process id when asked, as some clients' windows are. Ready once it is the active window.
 int window(QApplication &app, const char *applicationId, bool withoutProcessId)
 {
     QLineEdit field;
@@ -160,7 +161,16 @@ int window(QApplication &app, const char *applicationId, bool withoutProcessId)
         std::printf("text:%s\n", text.toUtf8().constData());
         std::fflush(stdout);
     });
-    QTimer::singleShot(0, &app, announceReady);
+    // Ready once the window is active. Its own activation request goes out when the window is
+    // mapped, which on a loaded machine can be after the window manager has focused it on its
+    // own; a request still on its way would take the focus back from the window a test
+    // activates next.
+    QObject::connect(&app, &QGuiApplication::focusWindowChanged, &field, [&field, announced = false]() mutable {
+        if (!announced && field.isActiveWindow()) {
+            announced = true;
+            announceReady();
+        }
+    });
     return app.exec();
 }
 

@@ -15,6 +15,8 @@ void FakePasteboard::replace(Content content, Offer offer)
         content.types << PasteboardType::passwordManagerHint << PasteboardType::concealed;
     m_content = std::move(content);
     ++m_changeCount;
+    if (announces && m_changed)
+        m_changed();
 }
 
 std::optional<PasteboardContent> FakePasteboard::readContent(std::chrono::milliseconds wait, LateContent late)

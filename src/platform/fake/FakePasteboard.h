@@ -5,8 +5,9 @@
 namespace korvalt::platform {
 
 // In-memory pasteboard for tests: content is set by the test (as another application would) or
-// by the writes; every change advances the change count, and reads are counted. The owner of the
-// content answers at once unless the test makes it slow or silent.
+// by the writes; every change advances the change count and is announced (unless the test says the
+// desktop announces none), and reads are counted. The owner of the content answers at once unless
+// the test makes it slow or silent.
 class FakePasteboard final : public Pasteboard {
 public:
     using Content = PasteboardContent;
@@ -20,6 +21,8 @@ public:
     bool hasPendingRead() const { return bool(m_pending); }
 
     qint64 changeCount() const override { return m_changeCount; }
+    bool announcesChanges() const override { return announces; }
+    void setChangeHandler(ChangeHandler changed) override { m_changed = std::move(changed); }
     std::optional<Content> readContent(std::chrono::milliseconds wait, LateContent late) override;
 
     void clearContents() override;
@@ -28,6 +31,7 @@ public:
     void writeFileURL(const QUrl &url, Offer offer) override;
 
     const Content &content() const { return m_content; }
+    bool announces = true;
     int reads = 0;
     int writes = 0; // clears included
     // What the last read was willing to wait for.
@@ -45,6 +49,7 @@ private:
     qint64 m_changeCount = 0;
     std::optional<std::chrono::milliseconds> m_answerDelay = std::chrono::milliseconds(0);
     std::optional<PendingRead> m_pending;
+    ChangeHandler m_changed;
 };
 
 } // namespace korvalt::platform

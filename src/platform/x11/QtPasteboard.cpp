@@ -1,9 +1,17 @@
 #include "platform/x11/QtPasteboard.h"
 
+#include "platform/x11/X11Display.h"
+
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
+
+#include <algorithm>
+
+// Last: the X headers define macros that clash with Qt's.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace korvalt::platform::x11 {
 
@@ -13,11 +21,32 @@ namespace {
 
 const QString gnomeCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
 
+// Qt's xcb clipboard listens for owner changes exactly when the display has XFixes 2 or later.
+bool qtHearsOwnerChanges()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    Display *connection = display();
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    return connection && XFixesQueryExtension(connection, &eventBase, &errorBase)
+        && XFixesQueryVersion(connection, &major, &minor) && major >= 2;
+}
+
+bool isRasterMimeType(const QByteArray &type)
+{
+    const QList<QByteArray> formats = QImageReader::imageFormatsForMimeType(type);
+    return std::any_of(
+        formats.cbegin(), formats.cend(), [](const QByteArray &format) { return rasterImageFormats.contains(format); });
+}
+
 QStringList decodableImageTypes()
 {
     QStringList types;
     for (const QByteArray &type : QImageReader::supportedMimeTypes())
-        if (type.startsWith("image/"))
+        if (type.startsWith("image/") && isRasterMimeType(type))
             types.append(QString::fromLatin1(type));
     return types;
 }
@@ -42,8 +71,15 @@ QtPasteboard::QtPasteboard(qsizetype maximumTextBytes, QObject *parent)
                    .answerTimeout = answerTimeout,
                    .readTimeout = readTimeout},
           decodableImageTypes())
+    , m_announces(qtHearsOwnerChanges())
 {
-    connect(m_clipboard, &QClipboard::dataChanged, this, [this] { ++m_changeCount; });
+    connect(m_clipboard, &QClipboard::dataChanged, this, [this] {
+        ++m_changeCount;
+        if (m_changed)
+            m_changed();
+    });
+    if (!m_announces)
+        qCInfo(lcPasteboard, "The display announces no clipboard changes (no XFixes); the clipboard is polled");
 }
 
 QList<QUrl> QtPasteboard::fileURLsFromUriList(const QByteArray &list)

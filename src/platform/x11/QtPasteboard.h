@@ -14,7 +14,8 @@ namespace korvalt::platform::x11 {
 Q_DECLARE_LOGGING_CATEGORY(lcPasteboard)
 
 // The CLIPBOARD selection. Writes go through QClipboard; the X server announces every change of
-// the selection's owner (XFixes), which Qt turns into dataChanged, which advances the change count.
+// the selection's owner (XFixes), which Qt turns into dataChanged, which advances the change count
+// and calls the change handler. Without XFixes Qt hears only of its own writes and losses.
 // What this process put there is read from QClipboard at once; another client's content is read
 // by an X11SelectionReader, so no owner can hold up the main thread longer than a read allows.
 class QtPasteboard final : public QObject, public Pasteboard {
@@ -37,6 +38,8 @@ public:
     static QList<QUrl> fileURLsFromUriList(const QByteArray &list);
 
     qint64 changeCount() const override { return m_changeCount; }
+    bool announcesChanges() const override { return m_announces; }
+    void setChangeHandler(ChangeHandler changed) override { m_changed = std::move(changed); }
     std::optional<PasteboardContent> readContent(std::chrono::milliseconds wait, LateContent late) override;
 
     void clearContents() override;
@@ -51,6 +54,8 @@ private:
     QClipboard *m_clipboard;
     qint64 m_changeCount = 0;
     X11SelectionReader m_reader;
+    bool m_announces;
+    ChangeHandler m_changed;
 };
 
 } // namespace korvalt::platform::x11

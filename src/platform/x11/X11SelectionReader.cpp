@@ -49,7 +49,9 @@ void finish(Request &request, std::optional<PasteboardContent> content)
     request.done = true;
     if (request.late) {
         if (content)
-            runOnMain([late = std::move(request.late), content = std::move(*content)] { late(content); });
+            runOnMain([late = std::move(request.late), content = std::move(*content)]() mutable {
+                late(std::move(content));
+            });
     } else {
         request.content = std::move(content);
     }
