@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 
 // Design tokens every panel and settings view draws with. The text styles and the danger colour are
@@ -33,6 +34,12 @@ QColor mutedAccentColor();
 // A thin rounded thumb in the theme's greys over the view's own background, for vertical scroll
 // bars; the platform style draws a light groove and arrows whatever the theme.
 QString verticalScrollBarStyleSheet();
+
+// The theme's greys as a palette, for the toolkit's own widgets that draw from one: message boxes
+// and their buttons, tooltips. Read anew at every call, like the greys.
+QPalette palette();
+// From now on every tooltip is drawn in the current theme, and follows each switch.
+void keepToolTipsInTheme();
 
 // True pushes the pointing-hand cursor, false pops the top cursor.
 void setHoverCursor(bool hovering);
