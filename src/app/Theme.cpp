@@ -5,6 +5,8 @@
 #include <QCursor>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QPalette>
 #include <QToolTip>
 
 namespace korvalt::Theme {
@@ -162,6 +164,19 @@ void keepToolTipsInTheme()
     QToolTip::setPalette(palette());
     QObject::connect(&ThemeManager::shared(), &ThemeManager::currentThemeChanged, &ThemeManager::shared(),
         [] { QToolTip::setPalette(palette()); });
+}
+
+void applyMenuTheme(QMenu &menu)
+{
+    QPalette palette = menu.palette();
+    palette.setColor(QPalette::Window, surfaceColor());
+    palette.setColor(QPalette::Base, surfaceColor());
+    for (const QPalette::ColorRole role :
+        {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText})
+        palette.setColor(role, primaryTextColor());
+    palette.setColor(QPalette::Highlight, selectedFillColor());
+    menu.setPalette(palette);
+    menu.setFont(bodyFont());
 }
 
 void setHoverCursor(bool hovering)

@@ -5,6 +5,8 @@
 #include <QPalette>
 #include <QString>
 
+class QMenu;
+
 // Design tokens every panel and settings view draws with. The text styles and the danger colour are
 // made once; the greys follow the current theme of ThemeManager::shared() at every read.
 namespace korvalt::Theme {
@@ -40,6 +42,10 @@ QString verticalScrollBarStyleSheet();
 QPalette palette();
 // From now on every tooltip is drawn in the current theme, and follows each switch.
 void keepToolTipsInTheme();
+
+// Gives a pop-up menu the current theme's surface, text and selection colours and the body font;
+// the platform style draws a light menu whatever the theme.
+void applyMenuTheme(QMenu &menu);
 
 // True pushes the pointing-hand cursor, false pops the top cursor.
 void setHoverCursor(bool hovering);
