@@ -385,6 +385,7 @@ void SettingsContentView::showShortcutAlert()
     m_showAlert = true;
     auto *alert = new QMessageBox(QMessageBox::Warning, localized(QStringLiteral("alert.shortcutFailed")),
         localized(QStringLiteral("alert.shortcutFailed")), QMessageBox::NoButton, this);
+    alert->setPalette(Theme::palette());
     alert->setObjectName(QStringLiteral("shortcutFailedAlert"));
     alert->addButton(localized(QStringLiteral("ok")), QMessageBox::RejectRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
