@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/FloatingPanel.h"
 #include "app/LanguageManager.h"
 #include "app/StatusBarController.h"
 #include "app/TelemetryReporter.h"
@@ -105,7 +106,15 @@ void AppDelegate::createStatusBar()
     };
     // The target is the application the panel opens over, whether the hot key or the tray opened it.
     hooks.panelWillShow = [this] { m_previousApp = frontmostOtherApplication(); };
-    hooks.panelHidden = [this] { lockCoordinator().relockAll(); };
+    hooks.panelShown = [this] {
+        if (m_panelContent)
+            m_panelContent->focusForOpening();
+    };
+    hooks.panelHidden = [this] {
+        // A check still asking ends with the panel it was asked from.
+        m_authenticationManager->cancelAll();
+        lockCoordinator().relockAll();
+    };
     m_statusBar = std::make_unique<StatusBarController>(std::move(hooks), m_env.desktop);
 }
 
@@ -128,8 +137,9 @@ QWidget *AppDelegate::makePanelContent()
     host.makeSettingsScreen = [self = QPointer(this)]() -> QWidget * {
         return self ? new SettingsContentView(self->settingsViewModel()) : nullptr;
     };
-    return new RootContainerView(
+    m_panelContent = new RootContainerView(
         {*m_store, m_env.pasteboard, m_env.scheduler, m_env.sharePicker, m_env.fileIcons}, std::move(host));
+    return m_panelContent;
 }
 
 LockCoordinator &AppDelegate::lockCoordinator()
@@ -201,8 +211,9 @@ AutoCleanScheduler &AppDelegate::autoCleanScheduler()
         // The delegate owns the scheduler, so these hooks never outlive it.
         AutoCleanScheduler::Hooks hooks {[this] { return m_autoCleanSettings; },
             [this](const AutoCleanSettings &settings) {
+                const AutoCleanSettings inForce = m_autoCleanSettings;
                 setAutoCleanSettings(settings);
-                AutoCleanSettings::save(settings);
+                AutoCleanSettings::save(settings, inForce);
             },
             [this] { return confirmAutoClean(); }};
         m_autoCleanScheduler = std::make_unique<AutoCleanScheduler>(*m_store, m_env.scheduler, std::move(hooks));
@@ -264,7 +275,7 @@ bool AppDelegate::confirmAutoClean()
 {
     const AppEnvironment::WarningAlert alert {localized(QStringLiteral("autoClean.dialog.title")),
         localized(QStringLiteral("autoClean.dialog.message")), localized(QStringLiteral("cancel")),
-        localized(QStringLiteral("clear"))};
+        localized(QStringLiteral("clear")), alertWindow()};
     return m_env.runConfirmationAlert && m_env.runConfirmationAlert(alert);
 }
 
@@ -274,6 +285,11 @@ CutInterceptorServices AppDelegate::cutServices()
                 const std::optional<platform::RunningApplication> frontmost = workspace.frontmostApplication();
                 return frontmost ? frontmost->bundleIdentifier : std::nullopt;
             }};
+}
+
+QWidget *AppDelegate::alertWindow() const
+{
+    return m_statusBar && m_statusBar->isPanelVisible() ? m_statusBar->panel() : nullptr;
 }
 
 std::optional<platform::RunningApplication> AppDelegate::frontmostOtherApplication() const
@@ -371,7 +387,7 @@ void AppDelegate::showInputMonitoringAlert()
     const AppEnvironment::WarningAlert alert {localized(QStringLiteral("permission.inputMonitoring.title")),
         localized(QStringLiteral("permission.inputMonitoring.message")),
         desktopSettings ? std::optional(localized(QStringLiteral("permission.openSettings"))) : std::nullopt,
-        localized(QStringLiteral("ok"))};
+        localized(QStringLiteral("ok")), alertWindow()};
     if (m_env.runWarningAlert && m_env.runWarningAlert(alert) && desktopSettings)
         desktopSettings->openKeyboardSettings();
 

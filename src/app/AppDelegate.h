@@ -13,6 +13,7 @@
 
 #include <QLoggingCategory>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -47,6 +48,7 @@ class AuthenticationManager;
 class LockCoordinator;
 class OnboardingWindowController;
 class PasteboardWatcher;
+class RootContainerView;
 class SettingsViewModel;
 class StatusBarController;
 class Store;
@@ -62,6 +64,8 @@ struct AppEnvironment {
         QString informativeText;
         std::optional<QString> firstButton; // none: only the second button is shown
         QString secondButton;
+        // The window the alert is about, which holds it: the panel while it is up; else none.
+        QWidget *window = nullptr;
     };
 
     platform::Pasteboard &pasteboard;
@@ -191,6 +195,8 @@ private:
     bool confirmAutoClean();
     CutInterceptorServices cutServices();
     std::optional<platform::RunningApplication> frontmostOtherApplication() const;
+    // The window an alert shown now is about: the panel while it is up.
+    QWidget *alertWindow() const;
 
     AppEnvironment m_env;
     std::unique_ptr<Store> m_store;
@@ -200,6 +206,8 @@ private:
     std::unique_ptr<TelemetryReporter> m_telemetry;
     std::unique_ptr<PasteboardWatcher> m_watcher;
     std::unique_ptr<StatusBarController> m_statusBar;
+    // The panel's content, which the panel owns once it is built.
+    QPointer<RootContainerView> m_panelContent;
     std::unique_ptr<OnboardingWindowController> m_onboardingController;
     std::optional<platform::RunningApplication> m_previousApp;
     std::unique_ptr<HotkeyCoordinator> m_hotkeyCoordinator;

@@ -88,7 +88,7 @@ std::optional<platform::CloudKitWebConfiguration> configuredCloud(const QProcess
 CloudSignIn::CloudSignIn(platform::CloudKitWebConfiguration configuration, platform::Keychain &keychain,
     QNetworkAccessManager &session, QUrl callback, Hooks hooks, Scheduler &scheduler, QObject *parent)
     : QObject(parent)
-    , m_service(std::move(configuration), keychain, session)
+    , m_service(std::move(configuration), keychain, session, scheduler)
     , m_callback(std::move(callback))
     , m_hooks(std::move(hooks))
     , m_scheduler(scheduler)

@@ -45,6 +45,7 @@ public:
     // How long a callback connection may take to send its request.
     static constexpr double requestTimeLimit = 5.0;
 
+    // The scheduler times both limits and the service requests' deadlines.
     CloudSignIn(platform::CloudKitWebConfiguration configuration, platform::Keychain &keychain,
         QNetworkAccessManager &session, QUrl callback, Hooks hooks, Scheduler &scheduler = Scheduler::main(),
         QObject *parent = nullptr);

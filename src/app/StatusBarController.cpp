@@ -146,6 +146,8 @@ void StatusBarController::showPanel()
     positionPanel();
     m_panel->present();
     m_panel->installClickMonitor();
+    if (m_hooks.panelShown)
+        m_hooks.panelShown();
 }
 
 void StatusBarController::hidePanel()

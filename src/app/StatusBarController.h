@@ -32,6 +32,8 @@ public:
         std::function<void()> quit;
         // Before every opening of the panel, however it is opened: remembers the paste target.
         std::function<void()> panelWillShow;
+        // After every opening, once the panel is asked up: where the keyboard focus starts.
+        std::function<void()> panelShown;
         // After every hide of the panel: the lock coordinator's re-lock of single-use unlocks.
         std::function<void()> panelHidden;
     };

@@ -2,7 +2,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
+
+class QMenu;
 
 // Design tokens every panel and settings view draws with. The text styles and the danger colour are
 // made once; the greys follow the current theme of ThemeManager::shared() at every read.
@@ -33,6 +36,16 @@ QColor mutedAccentColor();
 // A thin rounded thumb in the theme's greys over the view's own background, for vertical scroll
 // bars; the platform style draws a light groove and arrows whatever the theme.
 QString verticalScrollBarStyleSheet();
+
+// The theme's greys as a palette, for the toolkit's own widgets that draw from one: message boxes
+// and their buttons, tooltips. Read anew at every call, like the greys.
+QPalette palette();
+// From now on every tooltip is drawn in the current theme, and follows each switch.
+void keepToolTipsInTheme();
+
+// Gives a pop-up menu the current theme's surface, text and selection colours and the body font;
+// the platform style draws a light menu whatever the theme.
+void applyMenuTheme(QMenu &menu);
 
 // True pushes the pointing-hand cursor, false pops the top cursor.
 void setHoverCursor(bool hovering);

@@ -48,4 +48,10 @@ void AuthenticationManager::authenticate(const QString &reason, Completion done)
     });
 }
 
+void AuthenticationManager::cancelAll() const
+{
+    if (m_authenticator)
+        m_authenticator->cancelAll();
+}
+
 } // namespace korvalt

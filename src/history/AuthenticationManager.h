@@ -30,6 +30,8 @@ public:
 
     // Shows the reason with a cancel and a password button; `done` runs on the main thread.
     void authenticate(const QString &reason, Completion done) const;
+    // Every check still asking ends as cancelled, its window closed.
+    void cancelAll() const;
 
 private:
     platform::OwnerAuthenticator *m_authenticator;

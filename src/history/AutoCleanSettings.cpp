@@ -97,14 +97,20 @@ AutoCleanSettings AutoCleanSettings::load()
     return loaded;
 }
 
-void AutoCleanSettings::save(const AutoCleanSettings &toSave)
+void AutoCleanSettings::save(const AutoCleanSettings &toSave, const std::optional<AutoCleanSettings> &inForce)
 {
     QSettings settings;
-    settings.setValue(modesKey, encodeModes(toSave.modes));
-    settings.setValue(confirmKey, toSave.confirm);
-    storeDate(settings, lastRunAtKey, toSave.lastRunAt);
-    storeDate(settings, lastDailyRunAtKey, toSave.lastDailyRunAt);
-    storeDate(settings, lastWeeklyRunAtKey, toSave.lastWeeklyRunAt);
+    const auto changed = [&inForce, &toSave](auto member) { return !inForce || (*inForce).*member != toSave.*member; };
+    if (changed(&AutoCleanSettings::modes))
+        settings.setValue(modesKey, encodeModes(toSave.modes));
+    if (changed(&AutoCleanSettings::confirm))
+        settings.setValue(confirmKey, toSave.confirm);
+    if (changed(&AutoCleanSettings::lastRunAt))
+        storeDate(settings, lastRunAtKey, toSave.lastRunAt);
+    if (changed(&AutoCleanSettings::lastDailyRunAt))
+        storeDate(settings, lastDailyRunAtKey, toSave.lastDailyRunAt);
+    if (changed(&AutoCleanSettings::lastWeeklyRunAt))
+        storeDate(settings, lastWeeklyRunAtKey, toSave.lastWeeklyRunAt);
 }
 
 } // namespace korvalt

@@ -42,7 +42,9 @@ struct AutoCleanSettings {
     // Reads the stored settings; an older single mode is turned into the new form, which is then
     // stored. A stored value of the wrong kind reads as its default, with one log line.
     static AutoCleanSettings load();
-    static void save(const AutoCleanSettings &settings);
+    // Stores every value; with the settings in force before, only the values that differ from them,
+    // so a stored value that could not be read stays as it is until that value is changed.
+    static void save(const AutoCleanSettings &settings, const std::optional<AutoCleanSettings> &inForce = std::nullopt);
 };
 
 } // namespace korvalt

@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -35,8 +36,6 @@ constexpr std::array<std::pair<std::uint32_t, const char *>, 4> desktopModifierN
     {CarbonModifier::shift, "Shift"},
     {CarbonModifier::control, "Super"},
 }};
-constexpr std::uint32_t spaceKeyCode = 49;
-
 struct KeyName {
     std::uint32_t keyCode;
     const char *name;
@@ -94,6 +93,38 @@ constexpr std::array<KeyName, 48> keyNameTable {{
     {50, "`"},
 }};
 
+// Keys the key-name table leaves unnamed, as their caps read on this desktop's keyboards.
+constexpr std::array<KeyName, 28> desktopKeyNameTable {{
+    {36, "Return"},
+    {48, "Tab"},
+    {49, "Space"},
+    {51, "Backspace"},
+    {53, "Esc"},
+    {76, "Enter"},
+    {114, "Insert"},
+    {117, "Delete"},
+    {115, "Home"},
+    {119, "End"},
+    {116, "Page Up"},
+    {121, "Page Down"},
+    {123, "Left"},
+    {124, "Right"},
+    {125, "Down"},
+    {126, "Up"},
+    {122, "F1"},
+    {120, "F2"},
+    {99, "F3"},
+    {118, "F4"},
+    {96, "F5"},
+    {97, "F6"},
+    {98, "F7"},
+    {100, "F8"},
+    {101, "F9"},
+    {109, "F10"},
+    {103, "F11"},
+    {111, "F12"},
+}};
+
 const QString keyCodeKey = QStringLiteral("keyCode");
 const QString modifiersKey = QStringLiteral("modifiers");
 
@@ -124,7 +155,9 @@ QString Shortcut::desktopDisplayString() const
     for (const auto &[carbon, name] : desktopModifierNames)
         if (modifiers & carbon)
             parts.append(QString::fromLatin1(name));
-    parts.append(keyCode == spaceKeyCode ? QStringLiteral("Space") : keyName(keyCode));
+    const auto named = std::find_if(desktopKeyNameTable.begin(), desktopKeyNameTable.end(),
+        [this](const KeyName &entry) { return entry.keyCode == keyCode; });
+    parts.append(named != desktopKeyNameTable.end() ? QString::fromLatin1(named->name) : keyName(keyCode));
     return parts.join(QLatin1Char('+'));
 }
 

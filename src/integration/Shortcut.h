@@ -31,7 +31,8 @@ struct Shortcut {
 
     // Modifier glyphs in the fixed order Control, Option, Shift, Command, then the key's name.
     QString displayString() const;
-    // As this desktop names the keys: "Ctrl+Alt+V" (Command is Ctrl, Option Alt, Control Super).
+    // As this desktop names the keys: "Ctrl+Alt+V" (Command is Ctrl, Option Alt, Control Super);
+    // keys without a glyph by their caps' names ("Ctrl+Shift+F5", "Alt+Page Up").
     QString desktopDisplayString() const;
     static QString keyName(std::uint32_t keyCode);
     // The shortcut a pressed key describes (as the recorder takes it).

@@ -26,15 +26,7 @@ QMenu *makeThemedMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QPalette palette = menu->palette();
-    palette.setColor(QPalette::Window, Theme::surfaceColor());
-    palette.setColor(QPalette::Base, Theme::surfaceColor());
-    for (const QPalette::ColorRole role :
-        {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText})
-        palette.setColor(role, Theme::primaryTextColor());
-    palette.setColor(QPalette::Highlight, Theme::selectedFillColor());
-    menu->setPalette(palette);
-    menu->setFont(Theme::bodyFont());
+    Theme::applyMenuTheme(*menu);
     return menu;
 }
 

@@ -77,7 +77,7 @@ ClipboardListView::ClipboardListView(ListEnvironment environment, ListCallbacks 
     m_stack->addWidget(m_rows);
     m_stack->addWidget(m_empty);
     column->addLayout(m_stack, 1);
-    // The toolkit's own way into the list: Tab from the search field.
+    // Tab from the search field reaches the list too.
     setTabOrder(m_toolbar->searchField(), m_rows);
 
     connect(m_toolbar, &ClipboardToolbar::searchTextChanged, m_state, &ClipboardListState::setQuery);
@@ -96,6 +96,18 @@ ClipboardListView::ClipboardListView(ListEnvironment environment, ListCallbacks 
     connect(m_state, &ClipboardListState::selectedIndexChanged, m_rows, &HistoryRowsView::setSelectedIndex);
     connect(m_state, &ClipboardListState::scrollRequested, m_rows, &HistoryRowsView::scrollToEntry);
     connect(m_rows, &HistoryRowsView::keyPressed, m_state, &ClipboardListState::handleKey);
+    // Typing in the list searches; Return in the search field pastes, the down arrow goes back.
+    connect(m_rows, &HistoryRowsView::textTyped, this, [this](const QString &text) {
+        QLineEdit *search = m_toolbar->searchField();
+        search->setFocus(Qt::OtherFocusReason);
+        search->insert(text);
+    });
+    connect(m_toolbar, &ClipboardToolbar::searchSubmitted, this,
+        [this] { m_state->handleKey(ClipboardListState::Key::enter); });
+    connect(m_toolbar, &ClipboardToolbar::listFocusRequested, this, [this] {
+        if (m_stack->currentWidget() == m_rows)
+            m_rows->setFocus(Qt::OtherFocusReason);
+    });
     connect(m_state, &ClipboardListState::pasteRequested, m_actions, &ClipboardListActions::pasteWithAuth);
     connect(m_state, &ClipboardListState::copyRequested, m_actions, &ClipboardListActions::copyWithAuth);
     connect(m_state, &ClipboardListState::deleteRequested, m_actions, &ClipboardListActions::requestDeletion);
@@ -157,6 +169,12 @@ ClipboardCard::Callbacks ClipboardListView::rowCallbacks(const ClipboardItem &it
     return callbacks;
 }
 
+void ClipboardListView::focusForOpening()
+{
+    QWidget *start = m_stack->currentWidget() == m_rows ? static_cast<QWidget *>(m_rows) : m_toolbar->searchField();
+    start->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 QString ClipboardListView::emptyTitle() const
 {
     return m_emptyTitle->text();
@@ -205,6 +223,7 @@ void ClipboardListView::showDeletionAlert()
     auto *alert = new QMessageBox(this);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowFlag(Qt::WindowStaysOnTopHint);
+    alert->setPalette(Theme::palette());
     alert->setIcon(QMessageBox::Warning);
     alert->setText(localized(QStringLiteral("alert.deleteItem.title")));
     QPushButton *deleteButton = alert->addButton(localized(QStringLiteral("delete")), QMessageBox::DestructiveRole);

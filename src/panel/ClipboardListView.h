@@ -61,6 +61,10 @@ public:
     // How often the rows' ages are worked out again while the list is on view.
     static constexpr double ageRefreshSeconds = 60;
 
+    // Where the keyboard starts when the panel opens: the list, or the search field while no
+    // rows are on view.
+    void focusForOpening();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

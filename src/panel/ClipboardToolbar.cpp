@@ -7,6 +7,7 @@
 #include "panel/SymbolButton.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -115,6 +116,7 @@ QWidget *ClipboardToolbar::makeSearchField()
     palette.setColor(QPalette::PlaceholderText, Theme::tertiaryTextColor());
     m_search->setPalette(palette);
     m_search->setTextMargins(0, 0, 0, 0);
+    m_search->installEventFilter(this);
     row->addWidget(m_search, 1);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         // The clear-text button's own click lets it leave with its transition.
@@ -151,6 +153,26 @@ void ClipboardToolbar::showClearText(bool shown, bool animated)
     m_clearTextTransition->setStartValue(1.0);
     m_clearTextTransition->setEndValue(0.0);
     m_clearTextTransition->start();
+}
+
+bool ClipboardToolbar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_search || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit searchSubmitted();
+        return true;
+    case Qt::Key_Down:
+        emit listFocusRequested();
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString ClipboardToolbar::searchText() const

@@ -46,6 +46,13 @@ signals:
     // A chip was clicked, also the selected one.
     void selectedFilterChanged(korvalt::ClipboardItem::Kind kind);
     void clearRequested();
+    // Return in the search field: the selected entry is to be pasted.
+    void searchSubmitted();
+    // The down arrow in the search field: the keyboard goes back to the list.
+    void listFocusRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *makeSearchField();

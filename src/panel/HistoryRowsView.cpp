@@ -40,6 +40,15 @@ std::optional<ClipboardListState::Key> listKey(const QKeyEvent &event)
     }
 }
 
+// Text that a key typed into a field would insert: no shortcut modifier, nothing unprintable.
+bool isTyping(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers shortcuts = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    const QString text = event.text();
+    return !(event.modifiers() & shortcuts) && !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](QChar character) { return character.isPrint(); });
+}
+
 } // namespace
 
 HistoryRowsView::HistoryRowsView(HistoryFilterModel &model, RowDelegate delegate, QWidget *parent)
@@ -247,12 +256,15 @@ void HistoryRowsView::scrollContentsBy(int, int)
 void HistoryRowsView::keyPressEvent(QKeyEvent *event)
 {
     const std::optional<ClipboardListState::Key> key = listKey(*event);
-    if (!key) {
+    if (key) {
+        event->accept();
+        emit keyPressed(*key);
+    } else if (isTyping(*event)) {
+        event->accept();
+        emit textTyped(event->text());
+    } else {
         QAbstractScrollArea::keyPressEvent(event);
-        return;
     }
-    event->accept();
-    emit keyPressed(*key);
 }
 
 bool HistoryRowsView::eventFilter(QObject *watched, QEvent *event)

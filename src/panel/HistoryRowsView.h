@@ -48,6 +48,8 @@ public:
 
 signals:
     void keyPressed(korvalt::ClipboardListState::Key key);
+    // A printable key that is none of the list's own: the start of a search.
+    void textTyped(const QString &text);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -157,6 +157,12 @@ void RootContainerView::navigate(ViewState target)
     animateScreenChange(outgoing);
 }
 
+void RootContainerView::focusForOpening()
+{
+    if (m_list)
+        m_list->focusForOpening();
+}
+
 void RootContainerView::animateScreenChange(const QPixmap &outgoing)
 {
     if (!isVisible())

@@ -43,6 +43,8 @@ public:
     // The theme's and the language's case names, "dark-ptBR"; a change rebuilds the content.
     QString identity() const { return m_identity; }
     void navigate(ViewState target);
+    // Puts the keyboard focus where the screen on view starts when the panel opens.
+    void focusForOpening();
 
     HeaderView *header() const { return m_header; }
     // The history list while it is on view, else none.

@@ -33,6 +33,8 @@ public:
 
     // Asks the owner; `done` runs once on the main thread, never inside this call.
     virtual void authenticate(const Prompt &prompt, std::function<void(Answer)> done) = 0;
+    // Ends every check still asking as if the owner had dismissed it; their answers run inside this call.
+    virtual void cancelAll() = 0;
 };
 
 } // namespace korvalt::platform

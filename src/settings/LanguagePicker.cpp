@@ -39,8 +39,11 @@ LanguagePicker::LanguagePicker(AppLanguage selectedLanguage, QWidget *parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     rebuildMenu();
-    connect(
-        this, &QAbstractButton::clicked, this, [this] { m_menu->popup(mapToGlobal(QPoint(0, QWidget::height()))); });
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        // In the theme of the moment, the check mark too.
+        rebuildMenu();
+        m_menu->popup(mapToGlobal(QPoint(0, QWidget::height())));
+    });
 }
 
 void LanguagePicker::setSelectedLanguage(AppLanguage language)
@@ -53,6 +56,7 @@ void LanguagePicker::setSelectedLanguage(AppLanguage language)
 void LanguagePicker::rebuildMenu()
 {
     m_menu->clear();
+    Theme::applyMenuTheme(*m_menu);
     for (const AppLanguage language : allAppLanguages) {
         QAction *entry = m_menu->addAction(displayName(language));
         entry->setObjectName(rawValue(language));

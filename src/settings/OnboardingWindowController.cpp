@@ -48,6 +48,22 @@ void OnboardingWindowController::showEvent(QShowEvent *event)
         move(current->availableGeometry().center() - rect().center());
 }
 
+void OnboardingWindowController::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized())
+        return;
+    // After the window manager has finished minimising, or it would minimise the restored window.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            showNormal();
+            raise();
+            activateWindow();
+        },
+        Qt::QueuedConnection);
+}
+
 void OnboardingWindowController::closeEvent(QCloseEvent *event)
 {
     event->accept();

@@ -10,7 +10,9 @@ namespace korvalt {
 class OnboardingView;
 class SettingsHost;
 
-// The first-launch window around OnboardingView: fixed 560 x 460, titled and closable only.
+// The first-launch window around OnboardingView: fixed 560 x 460, titled and closable only. A
+// window manager that offers to minimise it anyway (openbox ignores the hint) gets it straight
+// back, as nothing else would bring it back before the next launch.
 // However onboarding ends (Skip, Get Started or the close button), "onboarding.completed" is
 // stored and `onDismiss` runs once, in a later turn of the main loop.
 class OnboardingWindowController : public QWidget {
@@ -28,6 +30,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     explicit OnboardingWindowController(std::function<void()> onDismiss);

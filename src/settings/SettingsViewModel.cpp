@@ -87,11 +87,13 @@ void SettingsViewModel::updateAutoClean(const AutoCleanSettings &settings)
 {
     // The screen edits the modes and the confirmation only. The run dates are the scheduler's: the
     // host's are the current ones, and older staged ones would let a daily clean run twice.
-    AutoCleanSettings applied = m_host.autoCleanSettings();
+    const AutoCleanSettings inForce = m_host.autoCleanSettings();
+    AutoCleanSettings applied = inForce;
     applied.modes = settings.modes;
     applied.confirm = settings.confirm;
     m_host.setAutoCleanSettings(applied);
-    AutoCleanSettings::save(m_host.autoCleanSettings());
+    // Every pass hands the settings back: only what changed is stored.
+    AutoCleanSettings::save(m_host.autoCleanSettings(), inForce);
     m_host.autoCleanScheduler().start();
     setAutoCleanSettings(m_host.autoCleanSettings());
 }

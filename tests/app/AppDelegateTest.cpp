@@ -623,6 +623,20 @@ TEST_F(AppDelegateTest, TapFailureTurnsTheCutFeatureOffAndExplainsOnce)
     EXPECT_FALSE(make().globalCutEnabled());
 }
 
+TEST_F(AppDelegateTest, AnAlertBelongsToThePanelWhileItIsUp)
+{
+    AppDelegate &app = launched();
+    postTapFailure(Notifications::cgEventTapRevoked);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].window, nullptr) << "with the panel hidden the alert stands on its own";
+
+    scheduler.advance(AppDelegate::permissionAlertGuard);
+    app.statusBar()->showPanel();
+    postTapFailure(Notifications::cgEventTapRevoked);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].window, app.statusBar()->panel());
+}
+
 TEST_F(AppDelegateTest, AlertGuardLastsTwoSecondsAfterTheAlertCloses)
 {
     AppDelegate &app = launched();
@@ -744,6 +758,30 @@ TEST_F(AppDelegateAutoCleanTest, TheSettingsScreenFollowsTheDatesOfACleanThatRan
     model.screenDisappeared();
 }
 
+TEST_F(AppDelegateAutoCleanTest, ACleanAndTheSettingsScreenStoreOnlyWhatChangedAndLeaveAnUnreadableFlag)
+{
+    const QDateTime dayBefore = scheduler.now().addDays(-2);
+    AutoCleanSettings::save({{AutoCleanMode::daily}, false, dayBefore, dayBefore, {}});
+    QSettings().setValue(AutoCleanSettings::confirmKey, QStringLiteral("maybe"));
+    settings.reopenAsNextLaunch();
+    AppDelegate &app = make();
+    app.store().add(ClipboardItem::makeText(QStringLiteral("plain")));
+    app.applicationDidFinishLaunching();
+    ASSERT_TRUE(app.store().items().isEmpty()) << "the due daily clean ran at launch";
+    SettingsViewModel &model = app.settingsViewModel();
+    model.screenAppeared();
+    model.setAutoCleanMode(AutoCleanMode::weekly, true);
+    model.screenDisappeared();
+    delegate.reset();
+
+    settings.reopenAsNextLaunch();
+    EXPECT_EQ(QSettings().value(AutoCleanSettings::confirmKey), QStringLiteral("maybe"));
+    const AutoCleanSettings stored = AutoCleanSettings::load();
+    EXPECT_EQ(stored.modes, (std::set {AutoCleanMode::daily, AutoCleanMode::weekly}));
+    EXPECT_EQ(stored.lastDailyRunAt, scheduler.now());
+    EXPECT_EQ(stored.lastWeeklyRunAt, scheduler.now());
+}
+
 TEST_F(AppDelegateAutoCleanTest, TheConfirmationAsksToClearAndADeclineKeepsEverything)
 {
     AppDelegate &app = launchedWith({{AutoCleanMode::onLaunch}, true, {}, {}, {}});
@@ -823,7 +861,7 @@ TEST_F(AppDelegateTest, AnUnlockForNowNeverReachesTheHistoryFileAndQuittingLocks
     EXPECT_TRUE(lockedInTheNextLaunch());
 }
 
-TEST_F(AppDelegateTest, AnOwnerCheckAnsweredAfterThePanelHidLeavesTheEntryLocked)
+TEST_F(AppDelegateTest, HidingThePanelCancelsAnOwnerCheckStillUnderWay)
 {
     AppDelegate &app = launched();
     const QUuid id = addLockedEntry(app);
@@ -833,8 +871,8 @@ TEST_F(AppDelegateTest, AnOwnerCheckAnsweredAfterThePanelHidLeavesTheEntryLocked
         [&](const AuthenticationManager::Result &result) { answer = result.status; });
     // Another window is clicked while the owner's dialog is up.
     app.statusBar()->hidePanelImmediately();
-    ASSERT_TRUE(owner.answer(platform::OwnerAuthenticator::Outcome::verified));
-    EXPECT_EQ(answer, AuthenticationManager::Result::Status::success);
+    EXPECT_EQ(owner.waiting(), 0);
+    EXPECT_EQ(answer, AuthenticationManager::Result::Status::cancelled);
     EXPECT_TRUE(app.store().itemWithID(id)->locked);
 
     app.applicationWillTerminate();

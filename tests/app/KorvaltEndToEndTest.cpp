@@ -42,7 +42,6 @@ namespace {
 constexpr unsigned controlKey = 37;
 constexpr unsigned altKey = 64;
 constexpr unsigned vKey = 55;
-constexpr unsigned tabKey = 23;
 constexpr unsigned downKey = 116;
 constexpr unsigned returnKey = 36;
 constexpr unsigned spaceKey = 65;
@@ -416,33 +415,41 @@ TEST_F(KorvaltEndToEndTest, ThePanelShowsEveryKindInBothThemes)
     }
 }
 
-TEST_F(KorvaltEndToEndTest, SearchArrowsAndReturnPasteTheEntryIntoAnotherApplication)
+TEST_F(KorvaltEndToEndTest, HotKeyLettersAndReturnPasteTheMatchAndTheArrowsChooseAnother)
 {
     writeFixtureHistory(everyKind());
     ASSERT_TRUE(startAndWaitUntilReady()) << stderrText.constData();
     test::ExternalOwner target = test::startPeer({QStringLiteral("window"), QStringLiteral("org.korvalt.PasteTarget")});
     ASSERT_TRUE(target.started());
     ASSERT_TRUE(test::processEventsUntil([&] { return processIsActive(target.process().processId()); }, 10000));
+    QByteArray typed;
+    const auto targetReceived = [&](const QByteArray &text) {
+        return test::processEventsUntil(
+            [&] {
+                typed += target.process().readAllStandardOutput();
+                return typed.contains(text);
+            },
+            10000);
+    };
 
+    // The list has the keys at once; the letters typed there go on in the search field, and
+    // Return there pastes the first match.
     test::XTestKeyboard keyboard;
     keyboard.chord({controlKey, altKey, vKey});
     ASSERT_TRUE(test::processEventsUntil([&] { return panelIsActive(); }, 10000));
-    tap(keyboard, tabKey); // the search field
     for (const unsigned key : betaKeys)
         tap(keyboard, key);
-    tap(keyboard, tabKey); // the list
-    tap(keyboard, downKey); // the second of "beta two" and "beta three, pinned"
     screenshot(QStringLiteral("panel-search"));
     tap(keyboard, returnKey);
+    EXPECT_TRUE(targetReceived("text:beta two: the quick brown fox")) << typed.constData() << stderrText.constData();
+    EXPECT_FALSE(panelIsMapped());
 
-    QByteArray typed;
-    EXPECT_TRUE(test::processEventsUntil(
-        [&] {
-            typed += target.process().readAllStandardOutput();
-            return typed.contains("text:beta three, pinned");
-        },
-        10000))
-        << typed.constData() << stderrText.constData();
+    // Opened again over the same search, the arrows move in the list and Return pastes that row.
+    keyboard.chord({controlKey, altKey, vKey});
+    ASSERT_TRUE(test::processEventsUntil([&] { return panelIsActive(); }, 10000));
+    tap(keyboard, downKey); // the second of "beta two" and "beta three, pinned"
+    tap(keyboard, returnKey);
+    EXPECT_TRUE(targetReceived("beta three, pinned")) << typed.constData() << stderrText.constData();
     EXPECT_FALSE(panelIsMapped());
 }
 
@@ -532,8 +539,6 @@ TEST_F(KorvaltEndToEndTest, ALockedEntryAsksForTheOwnerBeforeItsTextReachesTheCl
     ASSERT_TRUE(test::processEventsUntil([&] { return !panelIsMapped(); }, 10000));
     keyboard.chord({controlKey, altKey, vKey});
     ASSERT_TRUE(test::processEventsUntil([&] { return panelIsActive(); }, 10000));
-    tap(keyboard, tabKey);
-    tap(keyboard, tabKey);
     tap(keyboard, spaceKey);
     const QString secret = *history[0].text();
     // The owner's check (the installed service, else PAM's fallback) takes the focus from the panel
@@ -639,5 +644,41 @@ TEST_P(SecondStart, HandsOverToTheRunningCopyWhichShowsItsPanelAndEndsAtOnce)
 INSTANTIATE_TEST_SUITE_P(KorvaltEndToEnd, SecondStart,
     ::testing::Values(SessionCase {"privateSessionBus", true}, SessionCase {"noBus", false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(KorvaltEndToEndTest, ClickingAnotherWindowDuringTheOwnersCheckEndsTheCheck)
+{
+    const QList<ClipboardItem> history = everyKind();
+    writeFixtureHistory(history);
+    ASSERT_TRUE(startAndWaitUntilReady()) << stderrText.constData();
+    test::ExternalOwner elsewhere
+        = test::startPeer({QStringLiteral("window"), QStringLiteral("org.korvalt.Elsewhere")});
+    ASSERT_TRUE(elsewhere.started());
+    test::XTestKeyboard keyboard;
+    keyboard.chord({controlKey, altKey, vKey});
+    ASSERT_TRUE(test::processEventsUntil([&] { return panelIsActive(); }, 10000));
+
+    // The copy of the locked entry, the seventh row, asks for the owner.
+    for (int row = 0; row < 6; ++row)
+        tap(keyboard, downKey);
+    tap(keyboard, spaceKey);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !panelIsActive() && processIsActive(app.processId()); }, 10000));
+
+    // Another window takes the focus: the panel hides, and the check ends with it.
+    const QString other = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+        QString::number(elsewhere.process().processId())});
+    ASSERT_FALSE(other.isEmpty());
+    xdotool({QStringLiteral("windowactivate"), other});
+    ASSERT_TRUE(waitForLogLine("Toast on view: Authentication cancelled")) << stderrText.constData();
+    // The panel and the owner's window are both gone.
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] {
+            return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                               QString::number(app.processId())})
+                .isEmpty();
+        },
+        10000));
+    EXPECT_NE(clipboardNow(), *history[6].text());
+    EXPECT_EQ(lockedInHistory(history[6].id), true);
+}
 
 } // namespace

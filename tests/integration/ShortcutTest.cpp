@@ -35,10 +35,11 @@ TEST_P(ShortcutDisplay, ShowsTheDesktopsKeyNames)
 INSTANTIATE_TEST_SUITE_P(Shortcuts, ShortcutDisplay,
     ::testing::Values(DisplayCase {{9, 0x900}, "⌥⌘V", "Ctrl+Alt+V"}, // the default panel shortcut
         DisplayCase {{7, 0x100}, "⌘X", "Ctrl+X"}, // the default cut shortcut
-        DisplayCase {{36, 0x100}, "⌘?", "Ctrl+?"}, // Return has no name
+        DisplayCase {{36, 0x100}, "⌘?", "Ctrl+Return"}, // Return has no glyph
         DisplayCase {{0, 0}, "A", "A"}, // no modifiers
         DisplayCase {{49, 0x1B00}, "⌃⌥⇧⌘ ", "Ctrl+Alt+Shift+Super+Space"}, // all four, space bar
-        DisplayCase {{53, 0x1200}, "⌃⇧?", "Shift+Super+?"}, // Escape, Control + Shift
+        DisplayCase {{53, 0x1200}, "⌃⇧?", "Shift+Super+Esc"}, // Escape, Control + Shift
+        DisplayCase {{10, 0x100}, "⌘?", "Ctrl+?"}, // the ISO section key has no name at all
         DisplayCase {{8, 0x100 | 0x1}, "⌘C", "Ctrl+C"})); // unknown mask bits ignored
 
 TEST(Shortcut, KeyNamesFollowAnsiPositions)
@@ -55,6 +56,23 @@ TEST(Shortcut, KeyNamesFollowAnsiPositions)
     // Unnamed: ISO section, Return, Tab, Delete, Escape, keypad decimal, F1, out of range.
     for (const std::uint32_t unnamed : {10U, 36U, 48U, 51U, 53U, 65U, 122U, 0xFFFFFFFFU})
         EXPECT_EQ(Shortcut::keyName(unnamed), QStringLiteral("?")) << unnamed;
+}
+
+TEST(Shortcut, KeysWithoutAGlyphShowTheirOwnNamesOnThisDesktop)
+{
+    struct Case {
+        std::uint32_t keyCode;
+        const char *name;
+    };
+    for (const Case c : {Case {122, "F1"}, Case {120, "F2"}, Case {99, "F3"}, Case {118, "F4"}, Case {96, "F5"},
+             Case {97, "F6"}, Case {98, "F7"}, Case {100, "F8"}, Case {101, "F9"}, Case {109, "F10"}, Case {103, "F11"},
+             Case {111, "F12"}, Case {123, "Left"}, Case {124, "Right"}, Case {125, "Down"}, Case {126, "Up"},
+             Case {115, "Home"}, Case {119, "End"}, Case {116, "Page Up"}, Case {121, "Page Down"}, Case {36, "Return"},
+             Case {48, "Tab"}, Case {49, "Space"}, Case {117, "Delete"}, Case {51, "Backspace"}}) {
+        EXPECT_EQ(
+            (Shortcut {c.keyCode, 0x300}.desktopDisplayString()), QStringLiteral("Ctrl+Shift+") + QLatin1String(c.name))
+            << c.keyCode;
+    }
 }
 
 TEST(Shortcut, CarbonModifiersKeepOnlyTheFourModifiers)

@@ -108,6 +108,58 @@ TEST_F(ClipboardListViewTest, KeysMoveTheSelectionAndReturnPastesTheSelectedEntr
     EXPECT_EQ(pasteboard.content().string, "two");
 }
 
+// Keys go where the toolkit sends them: to the widget with the focus.
+void typeIntoFocus(const QString &keys)
+{
+    for (const QChar key : keys)
+        QTest::keyClick(QApplication::focusWidget(), key.toLatin1());
+}
+
+TEST_F(ClipboardListViewTest, TheListHasTheKeysAtOpeningAndTypingThereSearches)
+{
+    fixture.setHistory(test::texts({"alpha one", "beta two", "beta three"}));
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->focusForOpening();
+    EXPECT_TRUE(view->rows()->hasFocus());
+
+    // A key that is a shortcut, not text, stays with the list.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(view->rows()->hasFocus());
+    EXPECT_TRUE(view->state().query().isEmpty());
+
+    typeIntoFocus(QStringLiteral("beta"));
+    EXPECT_TRUE(view->toolbar()->searchField()->hasFocus());
+    EXPECT_EQ(view->toolbar()->searchText(), "beta");
+    EXPECT_EQ(view->rows()->rowCount(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(pasted.size(), 1);
+    EXPECT_EQ(pasted[0].text(), "beta two");
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_TRUE(view->rows()->hasFocus()) << "the down arrow in the search field goes back to the list";
+    EXPECT_EQ(view->state().selectedIndex(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(pasted.size(), 2);
+    EXPECT_EQ(pasted[1].text(), "beta three");
+}
+
+TEST_F(ClipboardListViewTest, WithNoRowsOnViewTheSearchFieldHasTheKeysAtOpening)
+{
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->focusForOpening();
+    EXPECT_TRUE(view->toolbar()->searchField()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pasted.isEmpty());
+    EXPECT_TRUE(view->toolbar()->searchField()->hasFocus()) << "no list to go back to";
+}
+
 TEST_F(ClipboardListViewTest, TheSearchNarrowsTheRowsAndTheKindChipsFilterThem)
 {
     QList<ClipboardItem> items = test::texts({"alpha", "beta", "gamma"});

@@ -639,24 +639,28 @@ TEST_F(CloudKitWebContainerTest, AFileThatCannotBeHadForGoodLeavesItsRecordWitho
     }
 }
 
-// The history and the saved token after the start of sync and each timed fetch, with the image
-// record's file answered by the given downloads in turn.
+// The history and the saved token after the start of sync and each timed fetch: each fetch
+// answers the image record (or the one given) and a text record, and the image record's file is
+// answered by the given downloads in turn.
 class CloudKitWebSyncTest : public CloudKitWebContainerTest {
 protected:
-    void startSync(std::deque<Answer> downloads, int fetches)
+    void startSync(std::deque<Answer> downloads, int fetches, const std::optional<QJsonObject> &imageRecord = {})
     {
+        answers.clear();
         answers[QStringLiteral("users/caller")] = {{200, "{}"}};
         answers[QStringLiteral("zones/modify")] = {serverError(409, "EXISTS")};
         answers[QStringLiteral("subscriptions/modify")] = {serverError(409, "EXISTS")};
-        const QByteArray page
-            = json(changesPage({imageRecordObject(image, server.url(QStringLiteral("/assets/a")).toString()),
-                                   textRecordObject(text, QStringLiteral("two"))},
-                QStringLiteral("token-1")));
+        const QByteArray page = json(changesPage(
+            {imageRecord.value_or(imageRecordObject(image, server.url(QStringLiteral("/assets/a")).toString())),
+                textRecordObject(text, QStringLiteral("two"))},
+            QStringLiteral("token-1")));
         answers[QStringLiteral("records/changes")] = std::deque<Answer>(std::size_t(fetches), Answer {200, page});
         answers[QStringLiteral("/assets/a")] = std::move(downloads);
         CloudSyncCoordinator::saveChangeToken({QStringLiteral("token-0")});
         QSettings().setValue(CloudSyncCoordinator::syncEnabledKey, true);
-        coordinator = std::make_unique<CloudSyncCoordinator>(store,
+        coordinator.reset();
+        store = std::make_unique<Store>(dir.filePath(QStringLiteral("history-%1.json").arg(++m_starts)));
+        coordinator = std::make_unique<CloudSyncCoordinator>(*store,
             CloudSyncCoordinator::Environment {
                 .container = &web(), .environmentNames = {}, .scheduler = scheduler, .localize = {}});
         scheduler.advance(0);
@@ -686,7 +690,7 @@ protected:
     QStringList historyTexts()
     {
         QStringList texts;
-        for (const ClipboardItem &item : store.items())
+        for (const ClipboardItem &item : store->items())
             texts.append(item.text().value_or(QString()));
         return texts;
     }
@@ -694,24 +698,64 @@ protected:
     test::IsolatedSettings settings;
     test::KeychainScope keyring;
     QTemporaryDir dir;
-    Store store {dir.filePath(QStringLiteral("history.json"))};
+    std::unique_ptr<Store> store;
     std::unique_ptr<CloudSyncCoordinator> coordinator;
     const QString image = QStringLiteral("0A1B2C3D-0000-4000-8000-000000000001");
     const QString text = QStringLiteral("0A1B2C3D-0000-4000-8000-000000000002");
     const QByteArray png = test::encodedImage(QSize(4, 4));
+
+private:
+    int m_starts = 0;
 };
+
+TEST_F(CloudKitWebSyncTest, ARecordThatCannotArriveWhollyStillLetsTheFetchMergeAndSaveItsToken)
+{
+    QJsonObject mistyped = imageRecordObject(image, server.url(QStringLiteral("/assets/a")).toString());
+    QJsonObject fields = mistyped.value(QStringLiteral("fields")).toObject();
+    fields.insert(QStringLiteral("createdAt"), field("TIMESTAMP", QStringLiteral("yesterday")));
+    mistyped.insert(QStringLiteral("fields"), fields);
+    struct Case {
+        const char *name;
+        std::deque<Answer> downloads;
+        QStringList history;
+        std::optional<QJsonObject> imageRecord = {};
+        std::function<void(Limits &)> setUp = {};
+    };
+    const QList<Case> cases {
+        {"a file not found", {{404, {}}}, {"two", "img"}},
+        {"a file over the size limit", {{200, QByteArray(4096, 'x')}}, {"two", "img"}, {},
+            [](Limits &t) { t.maxAssetBytes = 1024; }},
+        {"a file redirected to plain HTTP", {{302, {}, false, "http://example.invalid/a"}}, {"two", "img"}},
+        {"a file that is no image", {{200, "just text"}}, {"two", "img"}},
+        {"a field not of its type", {}, {"two"}, mistyped},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        limits = {};
+        if (c.setUp)
+            c.setUp(limits);
+        resetContainer();
+        startSync(c.downloads, 1, c.imageRecord);
+        EXPECT_EQ(coordinator->syncState(), CloudSyncCoordinator::SyncState::idle());
+        EXPECT_EQ(savedToken(), QStringLiteral("token-1"));
+        EXPECT_EQ(historyTexts(), c.history);
+        if (const std::optional<ClipboardItem> item = store->itemWithID(QUuid::fromString(image))) {
+            EXPECT_FALSE(item->_imageData);
+        }
+    }
+}
 
 TEST_F(CloudKitWebSyncTest, AFileThatTimesOutKeepsTheTokenAndArrivesWithTheNextFetch)
 {
     limits.timeoutMs = 1000;
     startSync({{200, {}, true}, {200, png}}, 2);
     EXPECT_EQ(savedToken(), QStringLiteral("token-0"));
-    EXPECT_TRUE(store.items().isEmpty()) << "nothing of the failed fetch is merged";
+    EXPECT_TRUE(store->items().isEmpty()) << "nothing of the failed fetch is merged";
 
     EXPECT_FALSE(nextFetchFails());
     EXPECT_EQ(savedToken(), QStringLiteral("token-1"));
-    ASSERT_EQ(store.items().size(), 2);
-    EXPECT_EQ(store.itemWithID(QUuid::fromString(image))->_imageData, png);
+    ASSERT_EQ(store->items().size(), 2);
+    EXPECT_EQ(store->itemWithID(QUuid::fromString(image))->_imageData, png);
 }
 
 TEST_F(CloudKitWebSyncTest, AFileThatKeepsFailingForAPassingReasonIsGivenUpAfterThreeFetchesInARow)
@@ -722,12 +766,12 @@ TEST_F(CloudKitWebSyncTest, AFileThatKeepsFailingForAPassingReasonIsGivenUpAfter
     EXPECT_TRUE(nextFetchFails());
     EXPECT_TRUE(nextFetchFails());
     EXPECT_EQ(savedToken(), QStringLiteral("token-0"));
-    EXPECT_TRUE(store.items().isEmpty());
+    EXPECT_TRUE(store->items().isEmpty());
 
     test::LogCapture log(KORVALT_APP_ID ".CloudSync");
     EXPECT_FALSE(nextFetchFails());
     EXPECT_EQ(savedToken(), QStringLiteral("token-1"));
     EXPECT_EQ(historyTexts(), (QStringList {"two", "img"}));
-    EXPECT_FALSE(store.itemWithID(QUuid::fromString(image))->_imageData);
+    EXPECT_FALSE(store->itemWithID(QUuid::fromString(image))->_imageData);
     EXPECT_EQ(log.lines().size(), 1);
 }

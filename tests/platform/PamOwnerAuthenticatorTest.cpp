@@ -32,6 +32,8 @@ public:
     void ask(const QString &question, bool secret, std::function<void(QByteArray &reply)> answered) override
     {
         questions.append({question, secret});
+        if (holdQuestions)
+            return;
         if (dismissOnQuestion) {
             m_dismissed();
             return;
@@ -45,6 +47,7 @@ public:
 
     QByteArray reply;
     bool dismissOnQuestion = false;
+    bool holdQuestions = false; // a question waits for the owner, who never answers
     QString opened;
     QList<std::pair<QString, bool>> questions;
     QList<std::pair<QString, bool>> told;
@@ -140,6 +143,27 @@ TEST_F(PamOwnerAuthenticatorTest, DismissingTheQuestionEndsTheCheckAsDismissed)
     EXPECT_EQ(conversation->opened, QStringLiteral("Copy a locked entry"));
     ASSERT_EQ(conversation->questions.size(), 1);
     EXPECT_TRUE(conversation->questions[0].second); // the password is asked for without echo
+    EXPECT_EQ(conversation->ends, 1);
+}
+
+TEST_F(PamOwnerAuthenticatorTest, CancellingEndsACheckStillAskingAsDismissed)
+{
+    conversation->holdQuestions = true;
+    PamOwnerAuthenticator authenticator([&] { return conversation; }, {.service = testService});
+    std::optional<OwnerAuthenticator::Answer> answer;
+    authenticator.authenticate(
+        {QStringLiteral("Copy a locked entry"), QStringLiteral("Cancel"), QStringLiteral("Enter Password")},
+        [&](const OwnerAuthenticator::Answer &given) { answer = given; });
+    ASSERT_TRUE(test::processEventsUntil([&] { return !conversation->questions.isEmpty(); }, 30000));
+
+    authenticator.cancelAll();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->outcome, Outcome::dismissed);
+    EXPECT_EQ(conversation->ends, 1);
+    // Nothing is left to cancel: a check answers once.
+    answer.reset();
+    authenticator.cancelAll();
+    EXPECT_FALSE(answer);
     EXPECT_EQ(conversation->ends, 1);
 }
 

@@ -4,6 +4,8 @@
 #include "settings/ThemeOption.h"
 #include "settings/ThemePicker.h"
 
+#include "app/Theme.h"
+#include "app/ThemeManager.h"
 #include "support/IsolatedSettings.h"
 
 #include <QMenu>
@@ -11,6 +13,9 @@
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace korvalt;
 
@@ -82,6 +87,43 @@ TEST(LanguagePicker, ListsTheFourLanguagesWithTheCurrentOneChecked)
     ASSERT_EQ(selected.count(), 1);
     EXPECT_EQ(selected.at(0).at(0).value<AppLanguage>(), AppLanguage::en);
     LanguageManager::shared().setCurrentLanguage(AppLanguage::system);
+}
+
+TEST(LanguagePicker, TheMenuIsDrawnInTheThemeWithAVisibleCheckMark)
+{
+    test::IsolatedSettings isolated;
+    for (const ThemeMode theme : allThemeModes) {
+        ThemeManager::shared().setCurrentTheme(theme);
+        LanguagePicker picker(AppLanguage::en);
+        picker.resize(200, 28);
+        picker.show();
+        picker.click();
+        QMenu *menu = picker.menu();
+        ASSERT_TRUE(menu->isVisible());
+        const QImage picture = menu->grab().toImage();
+        const QColor background = picture.pixelColor(picture.width() - 4, picture.height() / 2);
+        EXPECT_LT(std::abs(background.lightnessF() - Theme::surfaceColor().lightnessF()), 0.08)
+            << rawValue(theme).toStdString() << ": " << background.name().toStdString();
+        const QAction *checked = menu->actions().at(1);
+        const QImage mark = checked->icon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
+        float darkest = 1;
+        float lightest = 0;
+        for (int y = 0; y < mark.height(); ++y) {
+            for (int x = 0; x < mark.width(); ++x) {
+                const QColor ink = mark.pixelColor(x, y);
+                if (ink.alpha() == 255) {
+                    darkest = std::min(darkest, ink.lightnessF());
+                    lightest = std::max(lightest, ink.lightnessF());
+                }
+            }
+        }
+        // The mark's ink stands out from the menu's background.
+        const float contrast
+            = theme == ThemeMode::dark ? darkest - background.lightnessF() : background.lightnessF() - lightest;
+        EXPECT_GT(contrast, 0.5) << rawValue(theme).toStdString();
+        menu->close();
+    }
+    ThemeManager::shared().setCurrentTheme(ThemeMode::light);
 }
 
 } // namespace

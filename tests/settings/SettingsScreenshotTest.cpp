@@ -4,6 +4,7 @@
 #include "settings/SettingsViewModel.h"
 
 #include "FakeSettingsHost.h"
+#include "app/LanguageManager.h"
 #include "app/ThemeManager.h"
 #include "integration/ExclusionSettings.h"
 #include "support/EventLoop.h"
@@ -62,6 +63,25 @@ TEST_F(SettingsScreenshots, SettingsScreenInBothThemes)
     }
     ThemeManager::shared().setCurrentTheme(ThemeMode::light);
     ExclusionSettings::shared().setExcludedBundleIds({});
+}
+
+TEST_F(SettingsScreenshots, SettingsScreenAtTheNarrowestPanelInEveryLanguage)
+{
+    const int narrowestPanel = 320; // the panel's minimum width
+    host.trusted = false;
+    host.liveShortcut = {96, CarbonModifier::command | CarbonModifier::option | CarbonModifier::shift};
+    for (const AppLanguage language : {AppLanguage::en, AppLanguage::ptBR, AppLanguage::es}) {
+        LanguageManager::shared().setCurrentLanguage(language);
+        for (const ThemeMode theme : allThemeModes) {
+            ThemeManager::shared().setCurrentTheme(theme);
+            SettingsViewModel model(host);
+            SettingsContentView screen(model);
+            screen.resize(narrowestPanel, 1500);
+            save(screen, QStringLiteral("settings-narrow-%1-%2").arg(rawValue(language), rawValue(theme)));
+        }
+    }
+    ThemeManager::shared().setCurrentTheme(ThemeMode::light);
+    LanguageManager::shared().setCurrentLanguage(AppLanguage::system);
 }
 
 TEST_F(SettingsScreenshots, OnboardingPages)

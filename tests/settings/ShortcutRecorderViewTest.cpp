@@ -107,6 +107,15 @@ INSTANTIATE_TEST_SUITE_P(Keys, RecorderKeys,
             true, 0x1B00}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(ShortcutRecorderViewTest, AFunctionKeyShowsByItsName)
+{
+    click();
+    press(
+        DecodedKey {96, EventFlags::command | EventFlags::shift}, Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(recorded.count(), 1);
+    EXPECT_EQ(recorder->displayedText(), QStringLiteral("Ctrl+Shift+F5"));
+}
+
 TEST_F(ShortcutRecorderViewTest, EscapeEndsRecordingWithoutAChangeWhateverTheModifiers)
 {
     for (const std::uint64_t flags : {std::uint64_t(0), EventFlags::command}) {

@@ -31,7 +31,7 @@ public:
     }
 
     // True when this client could take the whole keyboard now, that is when no other client holds
-    // it; the keyboard is given back at once.
+    // it; the keyboard is given back before this returns.
     bool canGrabKeyboard()
     {
         const auto cookie
@@ -40,8 +40,9 @@ public:
         const bool granted = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
         std::free(reply);
         if (granted) {
+            // A round trip: the server has let go before anyone else asks for the keyboard.
             xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
-            xcb_flush(m_connection);
+            std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
         }
         return granted;
     }

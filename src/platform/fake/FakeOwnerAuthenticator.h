@@ -27,6 +27,12 @@ public:
     }
     bool answer(Outcome outcome) { return answer(Answer {outcome, {}}); }
 
+    // Every waiting prompt is dismissed.
+    void cancelAll() override
+    {
+        while (answer(Outcome::dismissed)) { }
+    }
+
     qsizetype waiting() const { return m_pending.size(); }
 
     QList<Prompt> prompts;

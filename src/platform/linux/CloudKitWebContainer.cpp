@@ -160,7 +160,7 @@ QString CloudKitWebContainer::Page::readEntry(const QJsonValue &value, Entry &en
         FieldReading reading = readField(field.key(), field.value());
         if (!reading.malformed.isEmpty()) {
             entry.kind = Entry::Kind::unreadable;
-            entry.error = CloudKitWebService::malformedAnswer(reading.malformed);
+            entry.error = CloudError {CloudErrorCode::internalError, reading.malformed};
             entry.assetDownloads.clear();
             return {};
         }

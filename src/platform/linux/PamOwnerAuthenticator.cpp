@@ -18,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace korvalt::platform {
 
@@ -294,13 +295,23 @@ void PamOwnerAuthenticator::authenticate(const Prompt &prompt, std::function<voi
         return impossible("no display to ask on");
 
     auto exchange = std::make_shared<Exchange>(conversation, std::move(done));
-    conversation->begin(prompt, [weak = std::weak_ptr(exchange)] {
+    const auto dismiss = [weak = std::weak_ptr(exchange)] {
         if (const std::shared_ptr<Exchange> exchange = weak.lock())
             exchange->finish({Outcome::dismissed, {}});
-    });
+    };
+    std::erase_if(m_checks, [](const Dismissal &check) { return check.check.expired(); });
+    m_checks.push_back({exchange, dismiss});
+    conversation->begin(prompt, dismiss);
     std::thread(
         runExchange, exchange, m_settings.service.toLocal8Bit(), user.toLocal8Bit(), QFile::encodeName(serviceFolder()))
         .detach();
+}
+
+void PamOwnerAuthenticator::cancelAll()
+{
+    // The exchange's thread is told to stop, like a click on Cancel.
+    for (const Dismissal &check : std::exchange(m_checks, {}))
+        check.dismiss();
 }
 
 } // namespace korvalt::platform

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace korvalt::platform {
 
@@ -36,6 +37,7 @@ public:
     PamOwnerAuthenticator(ConversationFactory makeConversation, Settings settings);
 
     void authenticate(const Prompt &prompt, std::function<void(Answer)> done) override;
+    void cancelAll() override;
 
     // The name of the account running the application; empty when it has none.
     static QString currentUser();
@@ -50,6 +52,12 @@ private:
 
     ConversationFactory m_makeConversation;
     Settings m_settings;
+    // Dismisses one check still under way; gone once it has finished.
+    struct Dismissal {
+        std::weak_ptr<const void> check;
+        std::function<void()> dismiss;
+    };
+    std::vector<Dismissal> m_checks;
 };
 
 } // namespace korvalt::platform
