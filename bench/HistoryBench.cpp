@@ -1,5 +1,5 @@
-// The history's hot paths with the in-memory keyring: sealing a save, loading the file and
-// adding a capture to a full history.
+// The history's hot paths with the in-memory keyring: a change and the save it schedules, a save
+// written at once, loading the file and adding a capture to a full history.
 #include "history/ClipboardItem.h"
 #include "history/EncryptionManager.h"
 #include "history/Store.h"
@@ -77,13 +77,27 @@ private:
     QTemporaryDir m_folder;
 };
 
+// What a change costs the main thread: the save it schedules is joined and sealed on the save thread.
 void scheduleSave(benchmark::State &state, Mix mix)
 {
     Fixture fixture;
     Store store(fixture.path());
     store.replaceAll(history(mix));
     for (auto _ : state)
-        store.scheduleSave();
+        store.togglePin(store.items()[0]);
+}
+
+// A change written at once: the kept JSON of every other entry joined, sealed and written.
+void saveNow(benchmark::State &state, Mix mix)
+{
+    Fixture fixture;
+    Store store(fixture.path());
+    store.replaceAll(history(mix));
+    store.saveNow();
+    for (auto _ : state) {
+        store.togglePin(store.items()[0]);
+        store.saveNow();
+    }
 }
 
 void load(benchmark::State &state, Mix mix)
@@ -127,6 +141,8 @@ void add(benchmark::State &state, Mix mix)
 
 BENCHMARK_CAPTURE(scheduleSave, texts, Mix::texts)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scheduleSave, textsAndImages, Mix::textsAndImages)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(saveNow, texts, Mix::texts)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(saveNow, textsAndImages, Mix::textsAndImages)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(load, texts, Mix::texts)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(load, textsAndImages, Mix::textsAndImages)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(add, unlockedTexts, Mix::texts)->Unit(benchmark::kMillisecond);

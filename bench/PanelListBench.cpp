@@ -1,5 +1,6 @@
-// The history list over a full history (200 entries, 20 of them 1 MiB images): filtering for one
-// keystroke, the list built and painted for the first time, and the repaint after a keystroke.
+// The history list over a full history (200 entries, 46 of them locked and sealed, 20 of them 1 MiB
+// images): filtering for one keystroke, the list built and painted for the first time, and the
+// repaint after a keystroke.
 #include "NoisePng.h"
 #include "core/Scheduler.h"
 #include "history/ClipboardItem.h"
@@ -25,6 +26,7 @@ namespace {
 
 constexpr int entries = 200;
 constexpr int images = 20;
+constexpr int locked = 46;
 
 struct FullHistory {
     FullHistory()
@@ -38,7 +40,8 @@ struct FullHistory {
             } else {
                 ClipboardItem item = ClipboardItem::makeText(
                     QStringLiteral("entry %1: the quick brown fox jumps over the lazy dog").arg(entry));
-                if (entry % 10 == 1) {
+                // Every fourth text entry from the second on: 46 of them, never an image's place.
+                if (entry % 4 == 1 && entry / 4 < locked) {
                     item.locked = true;
                     item.encryptContents();
                 }
@@ -66,7 +69,7 @@ void BM_FilterOneKeystroke(benchmark::State &state)
     const QList<ClipboardItem> &items = history().store.items();
     for (auto _ : state)
         benchmark::DoNotOptimize(filteredItems(items, ClipboardItem::Kind::all, QStringLiteral("fox 1")));
-    state.SetLabel("200 entries, 20 locked");
+    state.SetLabel("200 entries, 46 locked");
 }
 BENCHMARK(BM_FilterOneKeystroke)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
@@ -74,7 +77,6 @@ BENCHMARK(BM_FilterOneKeystroke)->Unit(benchmark::kMicrosecond)->Repetitions(5)-
 // as the program runs: a search that opened locked entries would pay one keyring read for each.
 void BM_FilterOneKeystrokeSessionKeyring(benchmark::State &state)
 {
-    constexpr int locked = 46;
     platform::SecretServiceKeychain keychain;
     EncryptionManager::shared().setKeychain(&keychain);
     QList<ClipboardItem> items;
@@ -106,7 +108,7 @@ void BM_FirstPaint(benchmark::State &state)
         view.show();
         benchmark::DoNotOptimize(view.grab());
     }
-    state.SetLabel("build and paint, 200 entries with 20 images of 1 MiB");
+    state.SetLabel("build and paint, 200 entries with 46 locked and 20 images of 1 MiB");
 }
 BENCHMARK(BM_FirstPaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
@@ -123,6 +125,7 @@ void BM_KeystrokeRepaint(benchmark::State &state)
         typed = !typed;
         benchmark::DoNotOptimize(view.grab());
     }
+    state.SetLabel("200 entries with 46 locked and 20 images of 1 MiB");
 }
 BENCHMARK(BM_KeystrokeRepaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 

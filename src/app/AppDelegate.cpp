@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/FloatingPanel.h"
 #include "app/LanguageManager.h"
 #include "app/StatusBarController.h"
 #include "app/TelemetryReporter.h"
@@ -274,7 +275,7 @@ bool AppDelegate::confirmAutoClean()
 {
     const AppEnvironment::WarningAlert alert {localized(QStringLiteral("autoClean.dialog.title")),
         localized(QStringLiteral("autoClean.dialog.message")), localized(QStringLiteral("cancel")),
-        localized(QStringLiteral("clear"))};
+        localized(QStringLiteral("clear")), alertWindow()};
     return m_env.runConfirmationAlert && m_env.runConfirmationAlert(alert);
 }
 
@@ -284,6 +285,11 @@ CutInterceptorServices AppDelegate::cutServices()
                 const std::optional<platform::RunningApplication> frontmost = workspace.frontmostApplication();
                 return frontmost ? frontmost->bundleIdentifier : std::nullopt;
             }};
+}
+
+QWidget *AppDelegate::alertWindow() const
+{
+    return m_statusBar && m_statusBar->isPanelVisible() ? m_statusBar->panel() : nullptr;
 }
 
 std::optional<platform::RunningApplication> AppDelegate::frontmostOtherApplication() const
@@ -381,7 +387,7 @@ void AppDelegate::showInputMonitoringAlert()
     const AppEnvironment::WarningAlert alert {localized(QStringLiteral("permission.inputMonitoring.title")),
         localized(QStringLiteral("permission.inputMonitoring.message")),
         desktopSettings ? std::optional(localized(QStringLiteral("permission.openSettings"))) : std::nullopt,
-        localized(QStringLiteral("ok"))};
+        localized(QStringLiteral("ok")), alertWindow()};
     if (m_env.runWarningAlert && m_env.runWarningAlert(alert) && desktopSettings)
         desktopSettings->openKeyboardSettings();
 

@@ -64,6 +64,8 @@ struct AppEnvironment {
         QString informativeText;
         std::optional<QString> firstButton; // none: only the second button is shown
         QString secondButton;
+        // The window the alert is about, which holds it: the panel while it is up; else none.
+        QWidget *window = nullptr;
     };
 
     platform::Pasteboard &pasteboard;
@@ -193,6 +195,8 @@ private:
     bool confirmAutoClean();
     CutInterceptorServices cutServices();
     std::optional<platform::RunningApplication> frontmostOtherApplication() const;
+    // The window an alert shown now is about: the panel while it is up.
+    QWidget *alertWindow() const;
 
     AppEnvironment m_env;
     std::unique_ptr<Store> m_store;

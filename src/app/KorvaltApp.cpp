@@ -3,6 +3,7 @@
 #include "app/CloudSignIn.h"
 #include "app/NetworkSession.h"
 #include "app/OwnerAuthenticationDialog.h"
+#include "app/Theme.h"
 #include "history/EncryptionManager.h"
 #include "history/GuardedKeychain.h"
 #include "history/Store.h"
@@ -37,10 +38,22 @@
 namespace korvalt {
 namespace {
 
+// A message box in the program's look, held by the window it is about so that it opens above that
+// window; with none it stays above every window, the always-on-top panel included.
+void prepareAlert(QMessageBox &box, const AppEnvironment::WarningAlert &alert)
+{
+    box.setInformativeText(alert.informativeText);
+    box.setPalette(Theme::palette());
+    if (alert.window)
+        box.setParent(alert.window, box.windowFlags());
+    else
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
 bool runWarningAlert(const AppEnvironment::WarningAlert &alert)
 {
     QMessageBox box(QMessageBox::Warning, alert.messageText, alert.messageText);
-    box.setInformativeText(alert.informativeText);
+    prepareAlert(box, alert);
     QPushButton *first = alert.firstButton ? box.addButton(*alert.firstButton, QMessageBox::AcceptRole) : nullptr;
     box.addButton(alert.secondButton, QMessageBox::RejectRole);
     box.exec();
@@ -51,7 +64,7 @@ bool runWarningAlert(const AppEnvironment::WarningAlert &alert)
 bool runConfirmationAlert(const AppEnvironment::WarningAlert &alert)
 {
     QMessageBox box(QMessageBox::Question, alert.messageText, alert.messageText);
-    box.setInformativeText(alert.informativeText);
+    prepareAlert(box, alert);
     QPushButton *first = box.addButton(alert.firstButton.value_or(QString()), QMessageBox::RejectRole);
     QPushButton *second = box.addButton(alert.secondButton, QMessageBox::DestructiveRole);
     box.setEscapeButton(first);
@@ -65,7 +78,8 @@ std::shared_ptr<platform::OwnerConversation> makeOwnerConversation()
 {
     if (QGuiApplication::screens().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
         return nullptr;
-    return std::make_shared<OwnerAuthenticationDialog>();
+    // The check starts from what the user did in a window of ours: it is about that window.
+    return std::make_shared<OwnerAuthenticationDialog>(QApplication::activeWindow());
 }
 
 // The service file an install as root puts in the system's folder or under the install prefix.
@@ -105,6 +119,7 @@ KorvaltApp::KorvaltApp()
     })
 {
     EncryptionManager::shared().setKeychain(m_guardedKeychain.get());
+    Theme::keepToolTipsInTheme();
     const QProcessEnvironment processEnvironment = QProcessEnvironment::systemEnvironment();
     if (const auto cloud = configuredCloud(processEnvironment))
         m_cloud = std::make_unique<platform::CloudKitWebContainer>(*cloud, *m_guardedKeychain, sharedNetworkSession());

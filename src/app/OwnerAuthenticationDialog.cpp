@@ -7,20 +7,40 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
+#include <algorithm>
 #include <cstring>
 
 namespace korvalt {
 
-OwnerAuthenticationDialog::OwnerAuthenticationDialog(QWidget *parent)
-    : QDialog(parent)
+QPoint besideFrame(const QRect &frame, const QSize &dialog, const QRect &available)
+{
+    constexpr int gap = 8;
+    const auto within
+        = [](int wanted, int first, int last) { return std::clamp(wanted, first, std::max(first, last)); };
+    const int lastLeft = available.right() + 1 - dialog.width();
+    const int lastTop = available.bottom() + 1 - dialog.height();
+    const int top = within(frame.top(), available.top(), lastTop);
+    if (frame.right() + 1 + gap <= lastLeft)
+        return {frame.right() + 1 + gap, top};
+    if (frame.left() - gap - dialog.width() >= available.left())
+        return {frame.left() - gap - dialog.width(), top};
+    return {within(frame.center().x() - dialog.width() / 2, available.left(), lastLeft),
+        within(frame.bottom() + 1 - dialog.height(), available.top(), lastTop)};
+}
+
+OwnerAuthenticationDialog::OwnerAuthenticationDialog(QWidget *about)
+    : QDialog(nullptr)
     , m_reason(new QLabel)
     , m_messages(new QLabel)
     , m_question(new QLabel)
     , m_field(new QLineEdit)
     , m_cancel(new QPushButton)
     , m_password(new QPushButton)
+    , m_about(about)
 {
     setWindowTitle(QGuiApplication::applicationDisplayName());
     setWindowModality(Qt::ApplicationModal);
@@ -34,6 +54,9 @@ OwnerAuthenticationDialog::OwnerAuthenticationDialog(QWidget *parent)
     m_field->setEnabled(false);
     m_password->setEnabled(false);
     m_password->setDefault(true);
+    // Until the check asks, the cancel button has the focus; Return pressed then (a password typed
+    // ahead) must not turn the check down.
+    m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, &OwnerAuthenticationDialog::reject);
     // Return in the field clicks the default button. Answering from the field's own signal as well
     // disables the field mid-keystroke; the key then reaches the cancel button, which has taken
@@ -60,18 +83,22 @@ OwnerAuthenticationDialog::~OwnerAuthenticationDialog() = default;
 
 void OwnerAuthenticationDialog::applyTheme()
 {
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, Theme::panelBackgroundColor());
-    colours.setColor(QPalette::WindowText, Theme::primaryTextColor());
-    colours.setColor(QPalette::Base, Theme::surfaceColor());
-    colours.setColor(QPalette::Text, Theme::primaryTextColor());
-    colours.setColor(QPalette::Button, Theme::cardFillColor());
-    colours.setColor(QPalette::ButtonText, Theme::primaryTextColor());
-    colours.setColor(QPalette::Highlight, Theme::accentColor());
-    setPalette(colours);
+    setPalette(Theme::palette());
     setFont(Theme::bodyFont());
     m_messages->setFont(Theme::captionFont());
     m_question->setFont(Theme::captionFont());
+}
+
+void OwnerAuthenticationDialog::placeBesideWindow()
+{
+    if (!m_about || !m_about->isVisible())
+        return;
+    // Held by the window for the window manager only: the conversation's owner ends the dialog.
+    winId();
+    windowHandle()->setTransientParent(m_about->windowHandle());
+    const QScreen *screen = m_about->screen();
+    adjustSize();
+    move(besideFrame(m_about->frameGeometry(), frameGeometry().size(), screen->availableGeometry()));
 }
 
 void OwnerAuthenticationDialog::begin(
@@ -81,6 +108,7 @@ void OwnerAuthenticationDialog::begin(
     m_cancel->setText(prompt.cancelTitle);
     m_password->setText(prompt.passwordTitle);
     m_dismissed = std::move(dismissed);
+    placeBesideWindow();
     show();
     raise();
     activateWindow();

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPalette>
+#include <QToolTip>
 
 namespace korvalt::Theme {
 
@@ -136,6 +137,33 @@ QString verticalScrollBarStyleSheet()
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; background: none; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
         .arg(tertiaryTextColor().name(), secondaryTextColor().name());
+}
+
+QPalette palette()
+{
+    // The button and window colours give the bevels; the rest are the tokens by their roles.
+    QPalette colours(cardFillColor(), panelBackgroundColor());
+    colours.setColor(QPalette::WindowText, primaryTextColor());
+    colours.setColor(QPalette::Base, surfaceColor());
+    colours.setColor(QPalette::AlternateBase, cardFillColor());
+    colours.setColor(QPalette::Text, primaryTextColor());
+    colours.setColor(QPalette::ButtonText, primaryTextColor());
+    colours.setColor(QPalette::PlaceholderText, tertiaryTextColor());
+    colours.setColor(QPalette::Highlight, accentColor());
+    colours.setColor(QPalette::HighlightedText, panelBackgroundColor());
+    colours.setColor(QPalette::ToolTipBase, surfaceColor());
+    colours.setColor(QPalette::ToolTipText, primaryTextColor());
+    colours.setColor(QPalette::Link, accentColor());
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        colours.setColor(QPalette::Disabled, role, tertiaryTextColor());
+    return colours;
+}
+
+void keepToolTipsInTheme()
+{
+    QToolTip::setPalette(palette());
+    QObject::connect(&ThemeManager::shared(), &ThemeManager::currentThemeChanged, &ThemeManager::shared(),
+        [] { QToolTip::setPalette(palette()); });
 }
 
 void applyMenuTheme(QMenu &menu)

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 
 class QMenu;
@@ -35,6 +36,12 @@ QColor mutedAccentColor();
 // A thin rounded thumb in the theme's greys over the view's own background, for vertical scroll
 // bars; the platform style draws a light groove and arrows whatever the theme.
 QString verticalScrollBarStyleSheet();
+
+// The theme's greys as a palette, for the toolkit's own widgets that draw from one: message boxes
+// and their buttons, tooltips. Read anew at every call, like the greys.
+QPalette palette();
+// From now on every tooltip is drawn in the current theme, and follows each switch.
+void keepToolTipsInTheme();
 
 // Gives a pop-up menu the current theme's surface, text and selection colours and the body font;
 // the platform style draws a light menu whatever the theme.

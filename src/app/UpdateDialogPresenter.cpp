@@ -1,8 +1,10 @@
 #include "app/UpdateDialogPresenter.h"
 
 #include "app/LanguageManager.h"
+#include "app/Theme.h"
 #include "core/AppInfo.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,8 +19,13 @@ UpdateDialogPresenter::~UpdateDialogPresenter()
 QMessageBox *UpdateDialogPresenter::makeDialog(const QString &titleKey, const QString &text)
 {
     delete m_dialog;
-    auto *dialog = new QMessageBox;
+    // Held by the window the user asked from (the panel), above it; with none, above every window.
+    QWidget *window = QApplication::activeWindow();
+    auto *dialog = new QMessageBox(window);
+    if (!window)
+        dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setPalette(Theme::palette());
     dialog->setIcon(QMessageBox::Information);
     dialog->setWindowTitle(localized(QStringLiteral("app.name")));
     dialog->setText(localized(titleKey));

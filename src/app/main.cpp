@@ -18,9 +18,10 @@ int runInSession()
     const std::unique_ptr<korvalt::platform::SingleInstance> instance
         = korvalt::platform::createSessionInstance(QStringLiteral(KORVALT_APP_ID));
     std::unique_ptr<korvalt::KorvaltApp> app;
+    // Queued, so that a hand-over that comes while launch is still pending shows the panel after it.
     const auto showPanel = [&app] {
         if (app)
-            app->appDelegate().showPanel();
+            QMetaObject::invokeMethod(&app->appDelegate(), &korvalt::AppDelegate::showPanel, Qt::QueuedConnection);
     };
     if (instance->claim(showPanel) == Claim::handedOver) {
         qCInfo(korvalt::lcAppDelegate,

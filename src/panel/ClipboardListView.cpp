@@ -223,6 +223,7 @@ void ClipboardListView::showDeletionAlert()
     auto *alert = new QMessageBox(this);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowFlag(Qt::WindowStaysOnTopHint);
+    alert->setPalette(Theme::palette());
     alert->setIcon(QMessageBox::Warning);
     alert->setText(localized(QStringLiteral("alert.deleteItem.title")));
     QPushButton *deleteButton = alert->addButton(localized(QStringLiteral("delete")), QMessageBox::DestructiveRole);

@@ -5,8 +5,10 @@
 #include "app/Symbols.h"
 #include "app/Theme.h"
 #include "integration/ExclusionSettings.h"
+#include "settings/FittingRow.h"
 #include "settings/FlatCapsuleButton.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,8 +90,9 @@ ExclusionRulesEditor::ExclusionRulesEditor(ExclusionSettings &settings, QWidget 
     auto *add = new FlatCapsuleButton(localized(QStringLiteral("privacy.excludedApps.add")), Symbol("plus"));
     add->setObjectName(QStringLiteral("add"));
     connect(add, &QAbstractButton::clicked, this, &ExclusionRulesEditor::submit);
-    auto *addRow = new QHBoxLayout;
-    addRow->setSpacing(8);
+    // The field is as wide as its placeholder, so the hint is never cut.
+    m_input->setMinimumWidth(QFontMetrics(Theme::captionFont()).horizontalAdvance(m_input->placeholderText()) + 16);
+    auto *addRow = new FittingRow(8);
     addRow->addWidget(m_input, 1);
     addRow->addWidget(add);
     m_refusal = themedText(QString(), Theme::smallFont(), Theme::dangerColor());
@@ -104,7 +107,7 @@ ExclusionRulesEditor::ExclusionRulesEditor(ExclusionSettings &settings, QWidget 
     layout->setSpacing(8);
     layout->addWidget(hint);
     layout->addLayout(m_rows);
-    layout->addLayout(addRow);
+    layout->addWidget(addRow);
     layout->addWidget(m_refusal);
 
     connect(&m_settings, &ExclusionSettings::excludedBundleIdsChanged, this, &ExclusionRulesEditor::rebuildRows);

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int boxSize = 16;
 constexpr int spacing = 8;
+constexpr int labelFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
 
 } // namespace
 
@@ -21,7 +22,9 @@ FlatCheckbox::FlatCheckbox(const QString &label, bool isOn, QWidget *parent)
 {
     setText(label);
     m_on->set(isOn);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     connect(this, &QAbstractButton::clicked, this, [this] { emit toggled(!this->isOn()); });
 }
 
@@ -37,8 +40,20 @@ void FlatCheckbox::setOn(bool on)
 
 QSize FlatCheckbox::sizeHint() const
 {
-    const QFontMetrics metrics(Theme::bodyFont());
-    return {boxSize + spacing + metrics.horizontalAdvance(text()), std::max(boxSize, metrics.height()) + 2};
+    const int width = boxSize + spacing + QFontMetrics(Theme::bodyFont()).horizontalAdvance(text());
+    return {width, heightForWidth(width)};
+}
+
+QSize FlatCheckbox::minimumSizeHint() const
+{
+    return {boxSize + spacing, sizeHint().height()};
+}
+
+int FlatCheckbox::heightForWidth(int width) const
+{
+    const QRect room(0, 0, std::max(1, width - boxSize - spacing), QWIDGETSIZE_MAX);
+    const int label = QFontMetrics(Theme::bodyFont()).boundingRect(room, labelFlags, text()).height();
+    return std::max(boxSize, label) + 2;
 }
 
 void FlatCheckbox::paintEvent(QPaintEvent *)
@@ -62,9 +77,7 @@ void FlatCheckbox::paintEvent(QPaintEvent *)
 
     painter.setFont(Theme::bodyFont());
     painter.setPen(blend(Theme::secondaryTextColor(), Theme::primaryTextColor(), hoverValue()));
-    const QRect label = rect().adjusted(boxSize + spacing, 0, 0, 0);
-    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
-        painter.fontMetrics().elidedText(text(), Qt::ElideRight, label.width()));
+    painter.drawText(rect().adjusted(boxSize + spacing, 0, 0, 0), labelFlags, text());
 }
 
 } // namespace korvalt

@@ -6,7 +6,8 @@ namespace korvalt {
 
 class EasedFlag;
 
-// A check box with its label; the whole row is the click target. A click only asks for the
+// A check box with its label, which wraps onto more lines where the row is too narrow for one;
+// the whole row is the click target. A click only asks for the
 // opposite value (`toggled`); the owner decides and shows its value with setOn.
 class FlatCheckbox : public HoverButton {
     Q_OBJECT
@@ -18,6 +19,9 @@ public:
     QString label() const { return text(); }
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 signals:
     void toggled(bool on);

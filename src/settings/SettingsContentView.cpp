@@ -8,6 +8,7 @@
 #include "core/AppInfo.h"
 #include "integration/ExclusionSettings.h"
 #include "settings/ExclusionRulesEditor.h"
+#include "settings/FittingRow.h"
 #include "settings/FlatCapsuleButton.h"
 #include "settings/FlatCheckbox.h"
 #include "settings/FlatDivider.h"
@@ -220,12 +221,9 @@ QWidget *SettingsContentView::shortcutRow(bool panelShortcut)
             recorder->setShortcut(panelShortcut ? model.shortcut() : model.cutShortcut());
         });
 
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    layout->addWidget(recorder, 1);
-    layout->addWidget(restore);
+    auto *row = new FittingRow(12);
+    row->addWidget(recorder, 1);
+    row->addWidget(restore);
     return row;
 }
 
@@ -367,19 +365,16 @@ QWidget *SettingsContentView::autoCleanSection()
 
 QWidget *SettingsContentView::aboutSection()
 {
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *row = new FittingRow(8);
     QLabel *version = themedText(localized(QStringLiteral("app.name")) + QLatin1Char(' ') + appVersionString(),
         Theme::captionFont(), Theme::secondaryTextColor());
     version->setObjectName(QStringLiteral("version"));
-    layout->addWidget(version);
-    layout->addStretch();
+    row->addWidget(version, 1);
     auto *check
         = new FlatCapsuleButton(localized(QStringLiteral("about.checkUpdates")), Symbol("arrow.triangle.2.circlepath"));
     check->setObjectName(QStringLiteral("checkUpdates"));
     connect(check, &QAbstractButton::clicked, this, [this] { m_host.checkForUpdates(); });
-    layout->addWidget(check);
+    row->addWidget(check);
     return section("about.title", row);
 }
 
@@ -390,6 +385,7 @@ void SettingsContentView::showShortcutAlert()
     m_showAlert = true;
     auto *alert = new QMessageBox(QMessageBox::Warning, localized(QStringLiteral("alert.shortcutFailed")),
         localized(QStringLiteral("alert.shortcutFailed")), QMessageBox::NoButton, this);
+    alert->setPalette(Theme::palette());
     alert->setObjectName(QStringLiteral("shortcutFailedAlert"));
     alert->addButton(localized(QStringLiteral("ok")), QMessageBox::RejectRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);

@@ -5,9 +5,13 @@
 #include "platform/KeyEventDecoder.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
 
 namespace korvalt {
 namespace {
@@ -34,6 +38,16 @@ bool isModifierKey(int key)
     }
 }
 
+constexpr int textInset = 12;
+
+QFont recorderFont()
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
 QColor grey(double level)
 {
     return QColor::fromRgbF(float(level), float(level), float(level));
@@ -53,6 +67,7 @@ ShortcutRecorderView::ShortcutRecorderView(
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(28);
+    setFont(recorderFont());
     setCursor(Qt::PointingHandCursor);
     connect(&ThemeManager::shared(), &ThemeManager::currentThemeChanged, this, qOverload<>(&QWidget::update));
 }
@@ -98,7 +113,23 @@ void ShortcutRecorderView::endRecording()
 void ShortcutRecorderView::show(const QString &text)
 {
     m_text = text;
+    updateGeometry();
     update();
+}
+
+QSize ShortcutRecorderView::sizeHint() const
+{
+    return {std::max(200, minimumSizeHint().width()), 28};
+}
+
+QSize ShortcutRecorderView::minimumSizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    qreal widest = 0;
+    for (const QString &text : {m_shortcut.desktopDisplayString(), localized(QStringLiteral("shortcutRecorder.press")),
+             localized(QStringLiteral("shortcutRecorder.needsModifier"))})
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    return {int(std::ceil(widest)) + 2 * textInset + 2, 28};
 }
 
 bool ShortcutRecorderView::event(QEvent *event)
@@ -167,12 +198,9 @@ void ShortcutRecorderView::paintEvent(QPaintEvent *)
     painter.fillPath(shape, dark ? grey(0.18) : QColor(Qt::white));
     painter.strokePath(shape, QPen(dark ? grey(0.28) : grey(0.78), 1));
 
-    QFont font = QApplication::font();
-    font.setPixelSize(12);
-    font.setWeight(QFont::Medium);
-    painter.setFont(font);
+    painter.setFont(font());
     painter.setPen(dark ? grey(0.93) : grey(0.15));
-    const QRectF text = frame.adjusted(12, 0, -12, 0);
+    const QRectF text = frame.adjusted(textInset, 0, -textInset, 0);
     painter.drawText(text, Qt::AlignCenter,
         painter.fontMetrics().elidedText(m_text, Qt::ElideRight, static_cast<int>(text.width())));
 }

@@ -34,7 +34,9 @@ public:
 
     void beginRecording();
 
-    QSize sizeHint() const override { return {200, 28}; }
+    QSize sizeHint() const override;
+    // Wide enough for the shortcut and both prompts, so none of them is cut.
+    QSize minimumSizeHint() const override;
 
 signals:
     void shortcutRecorded(const korvalt::Shortcut &shortcut);

@@ -623,6 +623,20 @@ TEST_F(AppDelegateTest, TapFailureTurnsTheCutFeatureOffAndExplainsOnce)
     EXPECT_FALSE(make().globalCutEnabled());
 }
 
+TEST_F(AppDelegateTest, AnAlertBelongsToThePanelWhileItIsUp)
+{
+    AppDelegate &app = launched();
+    postTapFailure(Notifications::cgEventTapRevoked);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].window, nullptr) << "with the panel hidden the alert stands on its own";
+
+    scheduler.advance(AppDelegate::permissionAlertGuard);
+    app.statusBar()->showPanel();
+    postTapFailure(Notifications::cgEventTapRevoked);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].window, app.statusBar()->panel());
+}
+
 TEST_F(AppDelegateTest, AlertGuardLastsTwoSecondsAfterTheAlertCloses)
 {
     AppDelegate &app = launched();

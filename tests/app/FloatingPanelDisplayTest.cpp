@@ -1,5 +1,6 @@
 // Against the real X server and window manager of the test session.
 #include "app/FloatingPanel.h"
+#include "app/OwnerAuthenticationDialog.h"
 #include "app/StatusBarController.h"
 #include "platform/x11/X11DesktopMonitor.h"
 
@@ -47,6 +48,17 @@ bool switchDesktop(int desktop)
     return succeeds(QStringLiteral("xdotool"), {QStringLiteral("set_desktop"), number})
         && test::processEventsUntil(
             [&] { return run(QStringLiteral("xdotool"), {QStringLiteral("get_desktop")}) == number; });
+}
+
+// The managed windows as the window manager stacks them, bottom first.
+QStringList stackingOrder()
+{
+    const QString stacking
+        = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    QStringList windows;
+    for (const QString &window : stacking.section(QLatin1Char('#'), -1).split(QLatin1Char(',')))
+        windows.append(QString::number(window.trimmed().toULongLong(nullptr, 16)));
+    return windows;
 }
 
 QString windowProperty(WId window, const char *property)
@@ -292,6 +304,29 @@ TEST_F(FloatingPanelOnX11, DraggingACornerResizesItAndItKeepsItsNewSize)
         << testing::PrintToString(panel->panelGeometry());
     expectStillOpen(panel);
     expectKeptAcrossOpeningsAndLaunches(resized);
+}
+
+TEST_F(FloatingPanelOnX11, TheOwnersCheckOpensAboveThePanelBesideIt)
+{
+    FloatingPanel *panel = openPanel();
+    OwnerAuthenticationDialog dialog(panel);
+    dialog.begin({QStringLiteral("Authenticate to copy a locked item"), QStringLiteral("Cancel"),
+                     QStringLiteral("Enter Password")},
+        [] {});
+    const QString id = QString::number(dialog.winId());
+    ASSERT_TRUE(test::processEventsUntil([&] { return stackingOrder().contains(id) && dialog.isActiveWindow(); }));
+
+    EXPECT_TRUE(
+        windowProperty(dialog.winId(), "WM_TRANSIENT_FOR").endsWith(QStringLiteral("0x%1").arg(panel->winId(), 0, 16)))
+        << windowProperty(dialog.winId(), "WM_TRANSIENT_FOR").toStdString();
+    const QStringList order = stackingOrder();
+    EXPECT_GT(order.indexOf(id), order.indexOf(QString::number(panel->winId())));
+    EXPECT_FALSE(dialog.frameGeometry().intersects(panel->panelGeometry()))
+        << testing::PrintToString(dialog.frameGeometry());
+    test::drainMainQueue();
+    EXPECT_TRUE(panel->isVisible()) << "the dialog is the program's own window";
+    EXPECT_EQ(hiddenCalls, 0);
+    dialog.end();
 }
 
 TEST_F(FloatingPanelOnX11, ATrayThatAppearsLaterGetsTheIcon)

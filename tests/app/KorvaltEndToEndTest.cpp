@@ -645,4 +645,40 @@ INSTANTIATE_TEST_SUITE_P(KorvaltEndToEnd, SecondStart,
     ::testing::Values(SessionCase {"privateSessionBus", true}, SessionCase {"noBus", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(KorvaltEndToEndTest, ClickingAnotherWindowDuringTheOwnersCheckEndsTheCheck)
+{
+    const QList<ClipboardItem> history = everyKind();
+    writeFixtureHistory(history);
+    ASSERT_TRUE(startAndWaitUntilReady()) << stderrText.constData();
+    test::ExternalOwner elsewhere
+        = test::startPeer({QStringLiteral("window"), QStringLiteral("org.korvalt.Elsewhere")});
+    ASSERT_TRUE(elsewhere.started());
+    test::XTestKeyboard keyboard;
+    keyboard.chord({controlKey, altKey, vKey});
+    ASSERT_TRUE(test::processEventsUntil([&] { return panelIsActive(); }, 10000));
+
+    // The copy of the locked entry, the seventh row, asks for the owner.
+    for (int row = 0; row < 6; ++row)
+        tap(keyboard, downKey);
+    tap(keyboard, spaceKey);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !panelIsActive() && processIsActive(app.processId()); }, 10000));
+
+    // Another window takes the focus: the panel hides, and the check ends with it.
+    const QString other = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+        QString::number(elsewhere.process().processId())});
+    ASSERT_FALSE(other.isEmpty());
+    xdotool({QStringLiteral("windowactivate"), other});
+    ASSERT_TRUE(waitForLogLine("Toast on view: Authentication cancelled")) << stderrText.constData();
+    // The panel and the owner's window are both gone.
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] {
+            return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                               QString::number(app.processId())})
+                .isEmpty();
+        },
+        10000));
+    EXPECT_NE(clipboardNow(), *history[6].text());
+    EXPECT_EQ(lockedInHistory(history[6].id), true);
+}
+
 } // namespace

@@ -43,6 +43,10 @@ TEST_F(OwnerAuthenticationDialogTest, ShowsTheReasonAndTheTwoTitledButtons)
     // Nothing to answer until the check asks: a fingerprint reader may come first.
     EXPECT_FALSE(dialog.field()->isEnabled());
     EXPECT_FALSE(dialog.passwordButton()->isEnabled());
+    // Return typed ahead reaches the cancel button, which does not take it.
+    QTest::keyClick(dialog.cancelButton(), Qt::Key_Return);
+    EXPECT_EQ(dismissals, 0);
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST_F(OwnerAuthenticationDialogTest, HandsOverTheSecretOnceAndKeepsNothing)
@@ -129,5 +133,33 @@ TEST_F(OwnerAuthenticationDialogTest, EndingTheCheckHidesTheWindowWithoutDismiss
     EXPECT_TRUE(dialog.field()->text().isEmpty());
     EXPECT_EQ(dismissals, 0);
 }
+
+struct PlacementCase {
+    const char *name;
+    QRect frame;
+    QRect available;
+    QPoint expected;
+};
+
+void PrintTo(const PlacementCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
+class DialogPlacement : public ::testing::TestWithParam<PlacementCase> { };
+
+// A dialog of 380 x 200.
+TEST_P(DialogPlacement, OpensBesideTheWindowWhereThereIsRoom)
+{
+    EXPECT_EQ(besideFrame(GetParam().frame, QSize(380, 200), GetParam().available), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnerAuthenticationDialog, DialogPlacement,
+    ::testing::Values(PlacementCase {"rightOfACentredPanel", {750, 230, 420, 620}, {0, 30, 1920, 1050}, {1178, 230}},
+        PlacementCase {"leftOfAPanelAtTheRightEdge", {1500, 230, 420, 620}, {0, 30, 1920, 1050}, {1112, 230}},
+        PlacementCase {"topKeptOnTheScreen", {750, 990, 420, 620}, {0, 30, 1920, 1050}, {1178, 880}},
+        PlacementCase {
+            "overTheLowerPartOfAWidePanelOnASmallScreen", {112, 40, 800, 700}, {0, 30, 1024, 738}, {321, 540}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,7 +7,10 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
+#include <QMessageBox>
 #include <QSettings>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +90,26 @@ TEST_F(ThemeTest, GreysFollowTheSharedThemeAtEveryRead)
     EXPECT_EQ(Theme::panelBackgroundColor(), QColor::fromRgbF(0.11f, 0.11f, 0.11f));
     EXPECT_EQ(Theme::dangerColor(), QColor::fromRgbF(0.9f, 0.3f, 0.3f));
     shared.setCurrentTheme(ThemeMode::light);
+}
+
+TEST_F(ThemeTest, TheToolkitsOwnDialogsAndTooltipsAreDrawnInTheTheme)
+{
+    ThemeManager &shared = ThemeManager::shared();
+    shared.setCurrentTheme(ThemeMode::dark);
+    Theme::keepToolTipsInTheme();
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), Theme::surfaceColor());
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipText), Theme::primaryTextColor());
+
+    // A stock message box in the theme's palette is dark, not the toolkit's light grey.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("title"), QStringLiteral("text"));
+    box.setPalette(Theme::palette());
+    const QImage look = box.grab().toImage();
+    EXPECT_EQ(look.pixelColor(2, 2).rgb(), Theme::panelBackgroundColor().rgb());
+    EXPECT_EQ(box.palette().color(QPalette::ButtonText), Theme::primaryTextColor());
+
+    shared.setCurrentTheme(ThemeMode::light);
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), QColor(Qt::white));
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipText), QColor::fromRgbF(0.10f, 0.10f, 0.10f));
 }
 
 TEST_F(ThemeTest, TextStylesAreMadeOnceWithTheirSizes)

@@ -9,11 +9,14 @@
 #include "settings/SettingsSection.h"
 #include "settings/SettingsViewModel.h"
 #include "settings/ShortcutRecorderView.h"
+#include "support/EventLoop.h"
 #include "support/IsolatedSettings.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
@@ -255,6 +258,60 @@ TEST_F(SettingsContentViewTest, TheSyncSwitchDrivesTheCoordinatorAndTheLineShows
     find<FlatCheckbox>("syncEnabled")->click();
     EXPECT_FALSE(host.sync.syncEnabled());
     EXPECT_FALSE(status->isVisibleTo(&screen()));
+}
+
+// Why a text on view is cut, or nothing when it fits: a label's text needs more room than it has,
+// a control is narrower than its text asks for, or a field narrower than its placeholder.
+QString cutText(QWidget &widget)
+{
+    const QString name = QString::fromLatin1(widget.metaObject()->className()) + QLatin1Char(' ');
+    if (auto *label = qobject_cast<QLabel *>(&widget); label && !label->text().isEmpty()) {
+        const QRect room = label->contentsRect();
+        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        const QRect needed = label->fontMetrics().boundingRect(room, flags, label->text());
+        return needed.width() <= room.width() && needed.height() <= room.height() ? QString() : name + label->text();
+    }
+    if (auto *field = qobject_cast<QLineEdit *>(&widget)) {
+        const int needed = field->fontMetrics().horizontalAdvance(field->placeholderText()) + 8;
+        return needed <= field->width() ? QString() : name + field->placeholderText();
+    }
+    if (auto *recorder = qobject_cast<ShortcutRecorderView *>(&widget)) {
+        const int needed = recorder->fontMetrics().horizontalAdvance(recorder->displayedText()) + 2 * 12;
+        return needed <= recorder->width() ? QString() : name + recorder->displayedText();
+    }
+    if (qobject_cast<QAbstractButton *>(&widget)) {
+        const bool fits = widget.hasHeightForWidth() ? widget.heightForWidth(widget.width()) <= widget.height()
+                                                     : widget.sizeHint().width() <= widget.width();
+        return fits ? QString() : name + widget.objectName();
+    }
+    return {};
+}
+
+TEST_F(SettingsContentViewTest, EveryTextFitsAtTheNarrowestPanelInEveryLanguage)
+{
+    host.trusted = false;
+    host.liveShortcut = {121, 0x1B00}; // the longest name: Ctrl+Alt+Shift+Super+Page Down
+    for (const AppLanguage language : {AppLanguage::en, AppLanguage::ptBR, AppLanguage::es}) {
+        LanguageManager::shared().setCurrentLanguage(language);
+        SettingsViewModel model(host);
+        SettingsContentView screen(model);
+        screen.resize(320, 900); // the panel's minimum width
+        screen.show();
+        QWidget *content = screen.widget();
+        // The rows settle over a few layout passes, stacking where they must.
+        EXPECT_TRUE(test::processEventsUntil([&] { return content->width() <= screen.viewport()->width(); }, 2000))
+            << "the screen is wider than the panel";
+        for (QWidget *widget : content->findChildren<QWidget *>()) {
+            if (!widget->isVisibleTo(content))
+                continue;
+            const QRect onScreen(widget->mapTo(content, QPoint(0, 0)), widget->size());
+            EXPECT_LE(onScreen.right(), screen.viewport()->width() - 1)
+                << rawValue(language).toStdString() << ": " << widget->metaObject()->className() << " "
+                << widget->objectName().toStdString() << " runs off the side";
+            EXPECT_EQ(cutText(*widget), QString()) << rawValue(language).toStdString();
+        }
+    }
+    LanguageManager::shared().setCurrentLanguage(AppLanguage::system);
 }
 
 } // namespace
