@@ -6,7 +6,7 @@ korvalt_build_packages=(
     libssl-dev libsecret-1-dev libglib2.0-dev
     # the owner check before a locked entry opens
     libpam0g-dev
-    libx11-dev libxtst-dev libxi-dev libxfixes-dev libxcb1-dev
+    libx11-dev libxtst-dev libxfixes-dev libxcb1-dev
     # the interface's symbols: its icon font is copied into the program at build time
     fonts-font-awesome
     # file icons by type where the session's icon theme has none

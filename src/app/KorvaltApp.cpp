@@ -18,7 +18,7 @@
 #include "platform/x11/X11DesktopMonitor.h"
 #include "platform/x11/X11HotKeyRegistrar.h"
 #include "platform/x11/X11KeyEventDecoder.h"
-#include "platform/x11/X11KeyEventTap.h"
+#include "platform/x11/X11KeyEventTaps.h"
 #include "platform/x11/X11Workspace.h"
 #include "platform/x11/XTestKeyboardSynthesizer.h"
 
