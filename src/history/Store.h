@@ -21,8 +21,9 @@ namespace korvalt {
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
 // The one clipboard history: newest first, at most `limit` entries after an addition, sealed
-// into one file after every change. Every operation runs on the main thread; only the file
-// write runs on the save queue, and a load in the background on a thread of its own.
+// into one file after every change. Every operation runs on the main thread; a save (joining the
+// entries' JSON, sealing and writing) runs on the save queue, and a load in the background on a
+// thread of its own.
 class Store : public QObject {
     Q_OBJECT
 

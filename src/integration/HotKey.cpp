@@ -1,6 +1,12 @@
 #include "integration/HotKey.h"
 
+#include <QLoggingCategory>
+
 namespace korvalt {
+
+namespace {
+Q_LOGGING_CATEGORY(lcHotKey, KORVALT_APP_ID ".HotKey")
+} // namespace
 
 HotKey::HotKey(platform::HotKeyRegistrar &registrar, std::function<void()> handler)
     : m_registrar(registrar)
@@ -17,10 +23,12 @@ std::unique_ptr<HotKey> HotKey::create(platform::HotKeyRegistrar &registrar, std
         if (key->m_handler)
             key->m_handler();
     });
-    platform::HotKeyRegistrar::Ref ref = 0;
-    if (registrar.registerHotKey(keyCode, carbonModifiers, identity, &ref) != platform::HotKeyRegistrar::statusOk)
+    const auto registration = registrar.registerHotKey(keyCode, carbonModifiers);
+    if (registration.outcome != platform::HotKeyRegistrar::Outcome::Registered) {
+        qCInfo(lcHotKey, "The hot key was refused: %s", qUtf8Printable(registration.error));
         return nullptr; // dropping the half-made hot key removes its handler
-    hotKey->m_hotKeyRef = ref;
+    }
+    hotKey->m_hotKeyRef = registration.hotKey;
     return hotKey;
 }
 

@@ -12,11 +12,7 @@ namespace korvalt {
 // One registration of the system-wide hot key. Dropping it unregisters the combination.
 class HotKey {
 public:
-    // The identity every registration carries: signature "KRV+", id 1.
-    static constexpr platform::HotKeyRegistrar::HotKeyId identity {
-        (std::uint32_t('K') << 24) | (std::uint32_t('R') << 16) | (std::uint32_t('V') << 8) | std::uint32_t('+'), 1};
-
-    // A registered hot key, or null when the registrar refuses the combination.
+    // A registered hot key, or null when the registrar refuses the combination (logged with why).
     static std::unique_ptr<HotKey> create(platform::HotKeyRegistrar &registrar, std::uint32_t keyCode,
         std::uint32_t carbonModifiers, std::function<void()> handler);
     ~HotKey();

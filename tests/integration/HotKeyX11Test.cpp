@@ -46,8 +46,9 @@ TEST_F(HotKeyX11Test, CombinationHeldByAnotherClientIsRefused)
     test::OtherX11Client other;
     ASSERT_TRUE(other.grab(xK, controlMask | altMask | shiftMask));
 
-    HotKeyRegistrar::Ref ref = 0;
-    EXPECT_EQ(registrar.registerHotKey(40, 0xB00, HotKey::identity, &ref), HotKeyRegistrar::statusHotKeyExists);
+    const auto refused = registrar.registerHotKey(40, 0xB00);
+    EXPECT_EQ(refused.outcome, HotKeyRegistrar::Outcome::AlreadyTaken);
+    EXPECT_TRUE(refused.error.contains(QLatin1String("BadAccess"))) << qPrintable(refused.error);
     EXPECT_FALSE(coordinator.registerToggle({40, 0xB00}));
     EXPECT_EQ(coordinator.manager().hotKey, nullptr);
     // The lock variants that were granted before the refusal are released again.
@@ -67,8 +68,7 @@ TEST_F(HotKeyX11Test, DroppingTheHotKeyReleasesTheGrab)
 
 TEST_F(HotKeyX11Test, KeyWithoutPositionIsRefused)
 {
-    HotKeyRegistrar::Ref ref = 0;
-    EXPECT_EQ(registrar.registerHotKey(10, 0x100, HotKey::identity, &ref), HotKeyRegistrar::statusInvalidKey);
+    EXPECT_EQ(registrar.registerHotKey(10, 0x100).outcome, HotKeyRegistrar::Outcome::NoSuchKey);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/fake/FakeHotKeyRegistrar.h"
 #include "platform/fake/FakeKeyEventTap.h"
 #include "support/EventLoop.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +26,13 @@ protected:
         [this] { ++toggles; });
 };
 
-TEST_F(HotkeyCoordinatorTest, RegistersTheHotKeyWithItsIdentity)
+TEST_F(HotkeyCoordinatorTest, RegistersTheHotKeyWithItsCombination)
 {
     ASSERT_TRUE(coordinator->registerToggle(panelShortcut));
     ASSERT_EQ(registrar.registrations().size(), 1U);
     const auto &registration = registrar.registrations().front();
     EXPECT_EQ(registration.keyCode, 9U);
     EXPECT_EQ(registration.carbonModifiers, 0x900U);
-    EXPECT_EQ(registration.id, (platform::HotKeyRegistrar::HotKeyId {0x4B52562B, 1})); // "KRV+"
 }
 
 TEST_F(HotkeyCoordinatorTest, RegisteringTheSameShortcutAgainSucceeds)
@@ -60,6 +60,15 @@ TEST_F(HotkeyCoordinatorTest, FailedRegistrationLeavesNoHotKey)
     EXPECT_TRUE(registrar.registrations().empty());
     EXPECT_EQ(registrar.handlerCount(), 0U);
     EXPECT_FALSE(registrar.press(panelShortcut.keyCode, panelShortcut.modifiers));
+}
+
+TEST_F(HotkeyCoordinatorTest, ARefusalIsLoggedInTheRegistrarsWords)
+{
+    const test::LogCapture log(KORVALT_APP_ID ".HotKey");
+    registrar.takeByOtherClient(cutShortcut.keyCode, cutShortcut.modifiers);
+    ASSERT_FALSE(coordinator->registerToggle(cutShortcut));
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_EQ(log.lines().front().message, QStringLiteral("The hot key was refused: the combination is taken"));
 }
 
 TEST_F(HotkeyCoordinatorTest, PressTogglesInALaterTurnOfTheMainLoop)

@@ -189,7 +189,7 @@ TEST(LooksLikeCode, AnswersAsEveryProbeSearchedOverTheWholeText)
         QString(QChar(0x2800 | 'f')), "unc ", "le", "t ", "th", "row "};
     QRandomGenerator random(1234);
     QStringList texts {"", "\n", "if \n", "x\nif for ", "return a[0];\nb", "\u4e28\u4e3b\n\u4e29\u4e3b"};
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 50000; ++i) {
         QString text;
         for (int count = int(random.bounded(1, 16)); count > 0; --count)
             text += pieces[random.bounded(int(pieces.size()))];

@@ -21,11 +21,11 @@
 namespace korvalt::platform {
 namespace {
 
-using Id = HotKeyRegistrar::HotKeyId;
+using Ref = HotKeyRegistrar::Ref;
+using Outcome = HotKeyRegistrar::Outcome;
 
 constexpr std::uint32_t command = 0x100, shift = 0x200, option = 0x800;
 constexpr std::uint32_t keyV = 9, keyK = 40, keyJ = 38;
-constexpr Id first {0x4B52562B, 1}, second {0x4B52562B, 2};
 
 // A hot-key service, the user's keyboard and another application that may hold combinations.
 class HotKeyRig {
@@ -104,7 +104,7 @@ protected:
     void SetUp() override
     {
         rig = GetParam().make();
-        handler = rig->registrar().installPressedHandler([this](Id id) { pressed.push_back(id); });
+        handler = rig->registrar().installPressedHandler([this](Ref hotKey) { pressed.push_back(hotKey); });
         ASSERT_TRUE(handler);
     }
     void TearDown() override
@@ -114,23 +114,25 @@ protected:
         rig->registrar().removePressedHandler(*handler);
     }
 
-    int registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers, Id id)
+    Outcome registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers)
     {
-        HotKeyRegistrar::Ref hotKey = 0;
-        const int status = rig->registrar().registerHotKey(keyCode, carbonModifiers, id, &hotKey);
-        if (status == HotKeyRegistrar::statusOk)
-            registered.push_back(hotKey);
-        return status;
+        const auto registration = rig->registrar().registerHotKey(keyCode, carbonModifiers);
+        if (registration.outcome == Outcome::Registered)
+            registered.push_back(registration.hotKey);
+        else
+            EXPECT_FALSE(registration.error.isEmpty()) << "a refusal says why";
+        return registration.outcome;
     }
 
     // Presses a marker combination after the others and waits for it: every earlier press has
     // then been delivered or dropped.
-    std::vector<Id> pressesUpToMarker()
+    std::vector<Ref> pressesUpToMarker()
     {
-        EXPECT_EQ(registerHotKey(keyJ, command | option | shift, second), HotKeyRegistrar::statusOk);
+        EXPECT_EQ(registerHotKey(keyJ, command | option | shift), Outcome::Registered);
+        const Ref marker = registered.back();
         rig->press(keyJ, command | option | shift);
-        EXPECT_TRUE(test::processEventsUntil([&] { return !pressed.empty() && pressed.back() == second; }));
-        std::vector<Id> before = pressed;
+        EXPECT_TRUE(test::processEventsUntil([&] { return !pressed.empty() && pressed.back() == marker; }));
+        std::vector<Ref> before = pressed;
         if (!before.empty())
             before.pop_back();
         return before;
@@ -139,19 +141,20 @@ protected:
     std::unique_ptr<HotKeyRig> rig;
     std::optional<HotKeyRegistrar::Ref> handler;
     std::vector<HotKeyRegistrar::Ref> registered;
-    std::vector<Id> pressed;
+    std::vector<Ref> pressed;
 };
 
-TEST_P(HotKeyRegistrarContract, ARegisteredCombinationReachesTheHandlerWithItsId)
+TEST_P(HotKeyRegistrarContract, ARegisteredCombinationReachesTheHandlerWithItsRegistration)
 {
-    ASSERT_EQ(registerHotKey(keyV, command | option, first), HotKeyRegistrar::statusOk);
+    ASSERT_EQ(registerHotKey(keyV, command | option), Outcome::Registered);
+    const Ref hotKey = registered.back();
     rig->press(keyV, command | option);
-    EXPECT_EQ(pressesUpToMarker(), std::vector<Id> {first});
+    EXPECT_EQ(pressesUpToMarker(), std::vector<Ref> {hotKey});
 }
 
 TEST_P(HotKeyRegistrarContract, AnUnregisteredCombinationReachesNoHandler)
 {
-    ASSERT_EQ(registerHotKey(keyV, command | option, first), HotKeyRegistrar::statusOk);
+    ASSERT_EQ(registerHotKey(keyV, command | option), Outcome::Registered);
     rig->registrar().unregisterHotKey(registered.back());
     registered.pop_back();
     rig->press(keyV, command | option);
@@ -161,34 +164,35 @@ TEST_P(HotKeyRegistrarContract, AnUnregisteredCombinationReachesNoHandler)
 TEST_P(HotKeyRegistrarContract, ARemovedHandlerIsNotCalled)
 {
     int removedCalls = 0;
-    const auto removed = rig->registrar().installPressedHandler([&](Id) { ++removedCalls; });
+    const auto removed = rig->registrar().installPressedHandler([&](Ref) { ++removedCalls; });
     ASSERT_TRUE(removed);
     rig->registrar().removePressedHandler(*removed);
-    ASSERT_EQ(registerHotKey(keyV, command | option, first), HotKeyRegistrar::statusOk);
+    ASSERT_EQ(registerHotKey(keyV, command | option), Outcome::Registered);
+    const Ref hotKey = registered.back();
     rig->press(keyV, command | option);
-    EXPECT_EQ(pressesUpToMarker(), std::vector<Id> {first});
+    EXPECT_EQ(pressesUpToMarker(), std::vector<Ref> {hotKey});
     EXPECT_EQ(removedCalls, 0);
 }
 
 TEST_P(HotKeyRegistrarContract, ACombinationRegisteredTwiceIsRefusedUntilReleased)
 {
-    ASSERT_EQ(registerHotKey(keyV, command | option, first), HotKeyRegistrar::statusOk);
-    EXPECT_EQ(registerHotKey(keyV, command | option, second), HotKeyRegistrar::statusHotKeyExists);
+    ASSERT_EQ(registerHotKey(keyV, command | option), Outcome::Registered);
+    EXPECT_EQ(registerHotKey(keyV, command | option), Outcome::AlreadyTaken);
     rig->registrar().unregisterHotKey(registered.back());
     registered.pop_back();
-    EXPECT_EQ(registerHotKey(keyV, command | option, second), HotKeyRegistrar::statusOk);
+    EXPECT_EQ(registerHotKey(keyV, command | option), Outcome::Registered);
 }
 
 TEST_P(HotKeyRegistrarContract, ACombinationHeldByAnotherApplicationIsRefused)
 {
     rig->holdElsewhere(keyK, command | option | shift);
-    EXPECT_EQ(registerHotKey(keyK, command | option | shift, first), HotKeyRegistrar::statusHotKeyExists);
-    EXPECT_EQ(registerHotKey(keyK, command | option, first), HotKeyRegistrar::statusOk);
+    EXPECT_EQ(registerHotKey(keyK, command | option | shift), Outcome::AlreadyTaken);
+    EXPECT_EQ(registerHotKey(keyK, command | option), Outcome::Registered);
 }
 
 TEST_P(HotKeyRegistrarContract, AKeyCodeWithoutAKeyIsRefused)
 {
-    EXPECT_EQ(registerHotKey(200, command, first), HotKeyRegistrar::statusInvalidKey);
+    EXPECT_EQ(registerHotKey(200, command), Outcome::NoSuchKey);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HotKeyRegistrarContract,

@@ -17,16 +17,15 @@ void FakeHotKeyRegistrar::removePressedHandler(Ref handler)
     m_handlers.erase(handler);
 }
 
-int FakeHotKeyRegistrar::registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers, HotKeyId id, Ref *hotKey)
+HotKeyRegistrar::Result FakeHotKeyRegistrar::registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers)
 {
     if (keyCode > lastKeyCode)
-        return statusInvalidKey;
+        return {Outcome::NoSuchKey, 0, QStringLiteral("no key for key code %1").arg(keyCode)};
     if (isTaken(keyCode, carbonModifiers))
-        return statusHotKeyExists;
+        return {Outcome::AlreadyTaken, 0, QStringLiteral("the combination is taken")};
     const Ref ref = nextRef();
-    m_registrations.push_back({ref, keyCode, carbonModifiers, id});
-    *hotKey = ref;
-    return statusOk;
+    m_registrations.push_back({ref, keyCode, carbonModifiers});
+    return {Outcome::Registered, ref, {}};
 }
 
 void FakeHotKeyRegistrar::unregisterHotKey(Ref hotKey)
@@ -45,7 +44,7 @@ bool FakeHotKeyRegistrar::press(std::uint32_t keyCode, std::uint32_t carbonModif
         [&](const Registration &r) { return r.keyCode == keyCode && r.carbonModifiers == carbonModifiers; });
     if (found == m_registrations.end())
         return false;
-    deliverPressed(found->id);
+    deliverPressed(found->ref);
     return true;
 }
 

@@ -16,7 +16,6 @@ public:
         Ref ref;
         std::uint32_t keyCode;
         std::uint32_t carbonModifiers;
-        HotKeyId id;
     };
 
     // The highest virtual key code; beyond it no key exists and registration is refused.
@@ -24,7 +23,7 @@ public:
 
     std::optional<Ref> installPressedHandler(PressedHandler handler) override;
     void removePressedHandler(Ref handler) override;
-    int registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers, HotKeyId id, Ref *hotKey) override;
+    Result registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers) override;
     void unregisterHotKey(Ref hotKey) override;
 
     // A combination some other application holds.

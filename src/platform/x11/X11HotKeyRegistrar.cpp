@@ -26,6 +26,16 @@ constexpr std::uint16_t significantModifiers
     = XModifier::shift | XModifier::control | XModifier::alt | XModifier::super;
 constexpr std::uint8_t badAccess = 10;
 
+HotKeyRegistrar::Result refusal(std::uint8_t keycode, std::uint16_t modifiers, std::uint8_t errorCode)
+{
+    const QString grab
+        = QStringLiteral("the grab of X key code %1 with modifiers 0x%2").arg(keycode).arg(modifiers, 0, 16);
+    if (errorCode == badAccess)
+        return {HotKeyRegistrar::Outcome::AlreadyTaken, 0,
+            grab + QStringLiteral(" is held by another X client (BadAccess)")};
+    return {HotKeyRegistrar::Outcome::NoSuchKey, 0, grab + QStringLiteral(" failed with X error %1").arg(errorCode)};
+}
+
 std::uint16_t xModifiersForCarbon(std::uint32_t carbon)
 {
     std::uint64_t flags = 0;
@@ -66,40 +76,38 @@ X11HotKeyRegistrar::~X11HotKeyRegistrar()
         ungrab(grab.keycode, grab.modifiers);
 }
 
-int X11HotKeyRegistrar::registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers, HotKeyId id, Ref *hotKey)
+HotKeyRegistrar::Result X11HotKeyRegistrar::registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers)
 {
     if (!m_connection)
-        return statusUnavailable;
+        return {Outcome::NotAvailable, 0, QStringLiteral("no X11 connection")};
     const auto keycode = keyCode <= 0xFFFF ? xKeycodeForMacKeyCode(static_cast<std::uint16_t>(keyCode)) : std::nullopt;
     if (!keycode)
-        return statusInvalidKey;
+        return {Outcome::NoSuchKey, 0, QStringLiteral("no X key code for key code %1").arg(keyCode)};
     const std::uint16_t modifiers = xModifiersForCarbon(carbonModifiers);
     const bool ours = std::any_of(m_grabs.begin(), m_grabs.end(),
         [&](const Grab &g) { return g.keycode == *keycode && g.modifiers == modifiers; });
     if (ours)
-        return statusHotKeyExists;
+        return {Outcome::AlreadyTaken, 0, QStringLiteral("this application already grabs the combination")};
 
     std::array<xcb_void_cookie_t, lockVariants.size()> cookies {};
     for (std::size_t i = 0; i < lockVariants.size(); ++i)
         cookies[i] = xcb_grab_key_checked(
             m_connection, 1, m_root, modifiers | lockVariants[i], *keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     // Checked requests answer synchronously: another client's grab on the combination is BadAccess.
-    int status = statusOk;
+    std::optional<Result> refused;
     for (const xcb_void_cookie_t cookie : cookies) {
         if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
-            status = error->error_code == badAccess ? statusHotKeyExists : statusInvalidKey;
+            refused = refusal(*keycode, modifiers, error->error_code);
             std::free(error);
         }
     }
-    if (status != statusOk) {
+    if (refused) {
         ungrab(*keycode, modifiers);
-        qCInfo(
-            lcHotKey, "Key grab refused for X key code %d with modifiers 0x%x: status %d", *keycode, modifiers, status);
-        return status;
+        return *refused;
     }
-    *hotKey = nextRef();
-    m_grabs.push_back({*hotKey, *keycode, modifiers, id});
-    return statusOk;
+    const Ref hotKey = nextRef();
+    m_grabs.push_back({hotKey, *keycode, modifiers});
+    return {Outcome::Registered, hotKey, {}};
 }
 
 void X11HotKeyRegistrar::unregisterHotKey(Ref hotKey)
@@ -136,7 +144,7 @@ bool X11HotKeyRegistrar::nativeEventFilter(const QByteArray &eventType, void *me
         [&](const Grab &g) { return g.keycode == press->detail && g.modifiers == modifiers; });
     if (grab == m_grabs.end())
         return false;
-    deliverPressed(grab->id);
+    deliverPressed(grab->ref);
     return true;
 }
 

@@ -22,7 +22,7 @@ public:
     X11HotKeyRegistrar(const X11HotKeyRegistrar &) = delete;
     X11HotKeyRegistrar &operator=(const X11HotKeyRegistrar &) = delete;
 
-    int registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers, HotKeyId id, Ref *hotKey) override;
+    Result registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers) override;
     void unregisterHotKey(Ref hotKey) override;
 
 private:
@@ -30,7 +30,6 @@ private:
         Ref ref;
         std::uint8_t keycode;
         std::uint16_t modifiers;
-        HotKeyId id;
     };
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
