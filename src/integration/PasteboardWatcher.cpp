@@ -328,8 +328,8 @@ void PasteboardWatcher::capture(platform::PasteboardContent content)
 bool PasteboardWatcher::isExcludedApplicationFrontmost() const
 {
     const auto application = m_workspace.frontmostApplication();
-    return application && application->bundleIdentifier
-        && ExclusionSettings::shared().excludedBundleIds().contains(*application->bundleIdentifier);
+    return application && application->applicationId
+        && ExclusionSettings::shared().excludedBundleIds().contains(*application->applicationId);
 }
 
 bool PasteboardWatcher::captureFile(const platform::PasteboardContent &content)

@@ -204,7 +204,7 @@ TEST_F(CaptureOnX11, PasteDeliversTheEntryToTheTargetWindow)
         return front && front->processIdentifier == targetPid;
     }));
     const auto application = workspace.frontmostApplication();
-    EXPECT_EQ(application->bundleIdentifier, QStringLiteral("org.korvalt.test.Target"));
+    EXPECT_EQ(application->applicationId, QStringLiteral("org.korvalt.test.Target"));
     auto own = showWindow();
     ASSERT_TRUE(waitForFrontmost(*own));
 
@@ -238,7 +238,7 @@ TEST_F(CaptureOnX11, FrontmostTestWaitsForTheTargetWindowWhenNoWindowHasAProcess
     ASSERT_TRUE(target.started());
     ASSERT_TRUE(processEventsUntil([&] {
         const auto front = workspace.frontmostApplication();
-        return front && front->bundleIdentifier == QStringLiteral("org.korvalt.test.Anonymous");
+        return front && front->applicationId == QStringLiteral("org.korvalt.test.Anonymous");
     }));
     const platform::RunningApplication application = *workspace.frontmostApplication();
     EXPECT_EQ(application.processIdentifier, -1);
