@@ -145,6 +145,27 @@ void BM_IdlePoll(benchmark::State &state)
 }
 BENCHMARK(BM_IdlePoll);
 
+// The code heuristic over a 60 MiB multi-line text that it cannot decide early (fewer than two
+// keyword probes in it), one text shape per argument.
+void BM_ClassifyLargeText(benchmark::State &state)
+{
+    static const char *const lines[] = {
+        "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n",
+        "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ejAx\n",
+        "0123456789 abcdefghij klmnopqrst uvwxyz ABCDEFGHIJ KLMNOPQRST UVWXYZ 0123456789 abcdefghij\n",
+        "the thread then there\n",
+    };
+    const QString line = QString::fromLatin1(lines[state.range(0)]);
+    const qsizetype size = qsizetype {60} * 1024 * 1024;
+    QString text;
+    text.reserve(size + line.size());
+    while (text.size() < size)
+        text += line;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PasteboardWatcher::looksLikeCode(text));
+}
+BENCHMARK(BM_ClassifyLargeText)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

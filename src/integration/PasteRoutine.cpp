@@ -74,7 +74,8 @@ void pasteItem(const ClipboardItem &item, platform::Pasteboard::Offer offer,
         NotificationCenter::defaultCenter().post(Notifications::autoPasteFailed);
         return;
     }
-    if (!environment.trust.isProcessTrusted(true)) {
+    if (!environment.trust.serverOffersXTest()) {
+        environment.trust.explainMissingXTest();
         NotificationCenter::defaultCenter().post(Notifications::autoPasteFailed);
         return;
     }

@@ -1,5 +1,6 @@
 #include "integration/PasteboardWatcher.h"
 
+#include "core/DetachedThreads.h"
 #include "core/MainQueue.h"
 #include "history/ClipboardItem.h"
 #include "history/Store.h"
@@ -19,7 +20,6 @@
 #include <bit>
 #include <bitset>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace korvalt {
@@ -139,50 +139,64 @@ struct CodeProbe {
     int symbolHits = 0;
 };
 
-// The low seven bits of two characters: every probe starts with an ASCII pair. Other characters
-// may share a pair's key; comparing the whole probe tells them apart.
+// The low seven bits of two (three) characters: every probe starts with an ASCII pair. Other
+// characters may share a key; comparing the whole probe tells them apart.
 constexpr unsigned pairKeys = 1U << 14;
+constexpr unsigned tripleKeys = pairKeys << 7;
 unsigned pairKey(QChar first, QChar second)
 {
     return ((first.unicode() & 0x7fU) << 7) | (second.unicode() & 0x7fU);
 }
+unsigned tripleKey(unsigned pair, QChar third)
+{
+    return (pair << 7) | (third.unicode() & 0x7fU);
+}
 
-// The probes once each (a probe that stands twice scores twice), and per pair key the set of
-// probes that start with that pair.
+// The probes once each (a probe that stands twice scores twice); per pair key the set of probes
+// that start with that pair; and the triples a probe can start with (every third character after
+// the pair of a two-character probe).
 struct CodeProbes {
     std::vector<CodeProbe> list;
     std::array<quint64, pairKeys> startingWith {};
     std::bitset<pairKeys> anyStartingWith;
+    std::bitset<tripleKeys> anyStartingWithTriple;
 };
 
 const CodeProbes &codeProbes()
 {
-    static const CodeProbes probes = [] {
-        CodeProbes table;
+    // On the heap: the tables take about 400 KB.
+    static const std::unique_ptr<const CodeProbes> probes = [] {
+        auto table = std::make_unique<CodeProbes>();
         const auto add = [&table](QLatin1StringView text, int keywordHits, int symbolHits) {
-            for (CodeProbe &probe : table.list) {
+            for (CodeProbe &probe : table->list) {
                 if (probe.text == text) {
                     probe.keywordHits += keywordHits;
                     probe.symbolHits += symbolHits;
                     return;
                 }
             }
-            table.list.push_back({text, keywordHits, symbolHits});
+            table->list.push_back({text, keywordHits, symbolHits});
         };
         for (QLatin1StringView keyword : keywordProbes)
             add(keyword, 1, 0);
         for (QLatin1StringView symbol : symbolProbes)
             add(symbol, 0, 1);
-        Q_ASSERT(table.list.size() <= 64);
-        for (size_t index = 0; index < table.list.size(); ++index) {
-            const QLatin1StringView text = table.list[index].text;
+        Q_ASSERT(table->list.size() <= 64);
+        for (size_t index = 0; index < table->list.size(); ++index) {
+            const QLatin1StringView text = table->list[index].text;
             const unsigned key = pairKey(QLatin1Char(text[0]), QLatin1Char(text[1]));
-            table.startingWith[key] |= quint64(1) << index;
-            table.anyStartingWith[key] = true;
+            table->startingWith[key] |= quint64(1) << index;
+            table->anyStartingWith[key] = true;
+            if (text.size() == 2) {
+                for (unsigned third = 0; third < 128; ++third)
+                    table->anyStartingWithTriple[tripleKey(key, QChar(third))] = true;
+            } else {
+                table->anyStartingWithTriple[tripleKey(key, QLatin1Char(text[2]))] = true;
+            }
         }
         return table;
     }();
-    return probes;
+    return *probes;
 }
 
 bool startsAt(QStringView chars, qsizetype at, QLatin1StringView probe)
@@ -314,8 +328,8 @@ void PasteboardWatcher::capture(platform::PasteboardContent content)
 bool PasteboardWatcher::isExcludedApplicationFrontmost() const
 {
     const auto application = m_workspace.frontmostApplication();
-    return application && application->bundleIdentifier
-        && ExclusionSettings::shared().excludedBundleIds().contains(*application->bundleIdentifier);
+    return application && application->applicationId
+        && ExclusionSettings::shared().excludedBundleIds().contains(*application->applicationId);
 }
 
 bool PasteboardWatcher::captureFile(const platform::PasteboardContent &content)
@@ -365,7 +379,7 @@ void PasteboardWatcher::startNextConversion()
         });
     };
     try {
-        std::thread(converted).detach();
+        runDetached(converted);
     } catch (const std::system_error &error) {
         qCWarning(lcCapture, "Cannot start the conversion of a copied image (%s); it is not captured", error.what());
         startNextConversion();
@@ -456,6 +470,8 @@ bool PasteboardWatcher::looksLikeCode(const QString &text)
     for (qsizetype at = 0; at + 1 < chars.size(); ++at) {
         const unsigned key = pairKey(chars[at], chars[at + 1]);
         if (!worthComparing[key])
+            continue;
+        if (at + 2 < chars.size() && !probes.anyStartingWithTriple[tripleKey(key, chars[at + 2])])
             continue;
         for (quint64 left = probes.startingWith[key] & ~found; left != 0; left &= left - 1) {
             const int index = std::countr_zero(left);

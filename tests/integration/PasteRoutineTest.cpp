@@ -141,7 +141,7 @@ TEST_F(PasteTest, FailedWriteSendsNoKeystrokeAndAnnouncesTheFailure)
 
 TEST_F(PasteTest, WithoutTrustTheEntryStaysAndFailureIsAnnounced)
 {
-    trust.trusted = false;
+    trust.offersXTest = false;
     int failures = 0;
     auto &center = NotificationCenter::defaultCenter();
     const auto token = center.addObserver(Notifications::autoPasteFailed, [&](const QVariantMap &) { ++failures; });
@@ -150,7 +150,7 @@ TEST_F(PasteTest, WithoutTrustTheEntryStaysAndFailureIsAnnounced)
     scheduler.advance(2);
     center.removeObserver(token);
     EXPECT_EQ(failures, 1);
-    EXPECT_EQ(trust.prompts, 1);
+    EXPECT_EQ(trust.explanations, 1);
     EXPECT_TRUE(keyboard.keystrokes.isEmpty());
     EXPECT_TRUE(workspace.activations.isEmpty());
     EXPECT_EQ(pasteboard.content().string, "entry");

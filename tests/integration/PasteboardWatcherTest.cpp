@@ -1,4 +1,5 @@
 #include "integration/PasteboardWatcher.h"
+#include "core/DetachedThreads.h"
 #include "history/ClipboardItem.h"
 #include "history/EncryptionManager.h"
 #include "history/Store.h"
@@ -49,7 +50,12 @@ protected:
         ExclusionSettings::shared().setExcludedBundleIds({});
         watcher = std::make_unique<PasteboardWatcher>(store, pasteboard, workspace, scheduler);
     }
-    void TearDown() override { ExclusionSettings::shared().setExcludedBundleIds({}); }
+    void TearDown() override
+    {
+        ExclusionSettings::shared().setExcludedBundleIds({});
+        // A conversion given up at its deadline runs on; the process must not end under it.
+        EXPECT_TRUE(test::processEventsUntil([] { return detachedThreadsRunning() == 0; }));
+    }
 
     // Another application copies; the watcher polls once.
     void copy(Content content)
@@ -183,7 +189,7 @@ TEST(LooksLikeCode, AnswersAsEveryProbeSearchedOverTheWholeText)
         QString(QChar(0x2800 | 'f')), "unc ", "le", "t ", "th", "row "};
     QRandomGenerator random(1234);
     QStringList texts {"", "\n", "if \n", "x\nif for ", "return a[0];\nb", "\u4e28\u4e3b\n\u4e29\u4e3b"};
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 50000; ++i) {
         QString text;
         for (int count = int(random.bounded(1, 16)); count > 0; --count)
             text += pieces[random.bounded(int(pieces.size()))];

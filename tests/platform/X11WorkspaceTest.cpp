@@ -56,13 +56,13 @@ TEST(X11Workspace, FrontmostIsTheActiveWindowsApplication)
     const auto front = workspace.frontmostApplication();
     EXPECT_EQ(front->processIdentifier, QCoreApplication::applicationPid());
     // Without the desktop hints the identifier is the WM_CLASS class.
-    ASSERT_TRUE(front->bundleIdentifier);
-    EXPECT_FALSE(front->bundleIdentifier->isEmpty());
+    ASSERT_TRUE(front->applicationId);
+    EXPECT_FALSE(front->applicationId->isEmpty());
 
     setUtf8Property(*window, "_KDE_NET_WM_DESKTOP_FILE", "org.example.Desktop");
-    EXPECT_EQ(workspace.frontmostApplication()->bundleIdentifier, QStringLiteral("org.example.Desktop"));
+    EXPECT_EQ(workspace.frontmostApplication()->applicationId, QStringLiteral("org.example.Desktop"));
     setUtf8Property(*window, "_GTK_APPLICATION_ID", "org.example.Gtk");
-    EXPECT_EQ(workspace.frontmostApplication()->bundleIdentifier, QStringLiteral("org.example.Gtk"));
+    EXPECT_EQ(workspace.frontmostApplication()->applicationId, QStringLiteral("org.example.Gtk"));
 }
 
 TEST(X11Workspace, ActivationBringsTheWindowForward)
@@ -79,11 +79,10 @@ TEST(X11Workspace, ActivationBringsTheWindowForward)
     EXPECT_FALSE(workspace.activate(RunningApplication {}));
 }
 
-TEST(X11AccessibilityTrust, TrustedWhereXTestIsPresent)
+TEST(X11AccessibilityTrust, TheTestServerOffersXTest)
 {
     x11::X11AccessibilityTrust trust;
-    EXPECT_TRUE(trust.isProcessTrusted(false));
-    EXPECT_TRUE(trust.isProcessTrusted(true));
+    EXPECT_TRUE(trust.serverOffersXTest());
 }
 
 class XTestKeyboard : public ::testing::Test {
