@@ -1,3 +1,4 @@
+#include "core/DetachedThreads.h"
 #include "history/ClipboardItem.h"
 #include "history/EncryptionManager.h"
 #include "history/Store.h"
@@ -99,7 +100,12 @@ protected:
         ExclusionSettings::shared().setExcludedBundleIds({});
         watcher.start();
     }
-    void TearDown() override { ExclusionSettings::shared().setExcludedBundleIds({}); }
+    void TearDown() override
+    {
+        ExclusionSettings::shared().setExcludedBundleIds({});
+        // The process must not end under an image conversion still running.
+        EXPECT_TRUE(processEventsUntil([] { return detachedThreadsRunning() == 0; }));
+    }
 
     // Puts the content from another process and waits until the watcher has looked at the change.
     bool copyElsewhere(const std::function<bool()> &put)
