@@ -7,13 +7,14 @@
 #include "app/ThemeManager.h"
 #include "app/UpdateCoordinator.h"
 #include "core/MainQueue.h"
-#include "core/SettingsValues.h"
+#include "core/SettingsSchema.h"
 #include "history/AuthenticationManager.h"
 #include "history/LockCoordinator.h"
 #include "history/NotificationCenter.h"
 #include "history/Store.h"
 #include "integration/PasteRoutine.h"
 #include "integration/PasteboardWatcher.h"
+#include "integration/ShortcutSettings.h"
 #include "panel/RootContainerView.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/DesktopSettings.h"
@@ -23,7 +24,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QSettings>
 
 #include <chrono>
 
@@ -43,11 +43,11 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject *parent)
     ThemeManager::shared();
     LanguageManager::shared();
     m_telemetry = std::make_unique<TelemetryReporter>(TelemetryReporter::configuredBaseAddress());
-    m_shortcut = loadShortcut(globalShortcutKey, defaultShortcut).value_or(defaultShortcut);
-    m_cutShortcut = loadShortcut(cutShortcutKey, defaultCutShortcut).value_or(defaultCutShortcut);
+    m_shortcut = readSetting(schema::globalShortcut);
+    m_cutShortcut = readSetting(schema::cutShortcut);
     m_autoCleanSettings = AutoCleanSettings::load();
     m_appearanceSettings = AppearanceSettings::load();
-    m_globalCutEnabled = readBoolean(QSettings(), globalCutEnabledKey, true);
+    m_globalCutEnabled = readSetting(schema::globalCutEnabled);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -55,7 +55,7 @@ AppDelegate::~AppDelegate() = default;
 void AppDelegate::applicationDidFinishLaunching()
 {
     if (m_env.arguments.contains(resetOnboardingArgument))
-        QSettings().remove(onboardingCompletedKey);
+        removeSetting(schema::onboardingCompleted);
     if (m_env.environmentNames.contains(testEnvironmentVariable))
         return;
 
@@ -82,7 +82,7 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_globalCutEnabled)
         cut.start();
 
-    if (!readBoolean(QSettings(), onboardingCompletedKey, false)) {
+    if (!readSetting(schema::onboardingCompleted)) {
         m_env.scheduler.runAfter(onboardingDelay, [self = QPointer(this)] {
             if (self)
                 self->showOnboarding();
@@ -351,7 +351,7 @@ bool AppDelegate::updateShortcut(const Shortcut &shortcut)
     // Every apply pass hands all values back: only a change is stored, so a stored value that was
     // refused at launch stays as it is until the user sets another.
     if (shortcut != old)
-        saveShortcut(shortcut, globalShortcutKey);
+        storeSetting(schema::globalShortcut, shortcut);
     emit shortcutChanged();
     return true;
 }
@@ -361,7 +361,7 @@ void AppDelegate::updateCutShortcut(const Shortcut &shortcut)
     const bool changed = shortcut != m_cutShortcut;
     m_cutShortcut = shortcut;
     if (changed)
-        saveShortcut(shortcut, cutShortcutKey);
+        storeSetting(schema::cutShortcut, shortcut);
     emit cutShortcutChanged();
     hotkeyCoordinator().configureCut(shortcut, m_globalCutEnabled);
 }
@@ -371,7 +371,7 @@ void AppDelegate::setGlobalCutEnabled(bool enabled)
     const bool changed = enabled != m_globalCutEnabled;
     m_globalCutEnabled = enabled;
     if (changed)
-        QSettings().setValue(globalCutEnabledKey, enabled);
+        storeSetting(schema::globalCutEnabled, enabled);
     emit globalCutEnabledChanged();
     hotkeyCoordinator().configureCut(m_cutShortcut, enabled);
 }
@@ -412,28 +412,6 @@ void AppDelegate::showOnboarding()
     m_onboardingController->show();
     m_onboardingController->raise();
     m_onboardingController->activateWindow();
-}
-
-std::optional<Shortcut> AppDelegate::loadShortcut(const QString &key, const Shortcut &fallback)
-{
-    // A bare key would be taken from every application on the desktop.
-    const auto parse = [](const QVariant &stored) -> std::optional<Shortcut> {
-        std::optional<Shortcut> shortcut;
-        if (stored.typeId() == QMetaType::QByteArray)
-            shortcut = Shortcut::fromJsonData(stored.toByteArray());
-        return shortcut && shortcut->hasCombiningModifier() ? shortcut : std::nullopt;
-    };
-    return readSetting(QSettings(), key, parse, QStringLiteral("a shortcut with Ctrl, Alt or Super"),
-        QStringLiteral("the default ") + fallback.desktopDisplayString());
-}
-
-void AppDelegate::saveShortcut(const std::optional<Shortcut> &shortcut, const QString &key)
-{
-    QSettings settings;
-    if (shortcut)
-        settings.setValue(key, shortcut->toJsonData());
-    else
-        settings.remove(key);
 }
 
 } // namespace korvalt

@@ -113,14 +113,8 @@ class AppDelegate : public QObject, public SettingsHost {
     Q_PROPERTY(korvalt::AppearanceSettings appearanceSettings READ appearanceSettings CONSTANT)
 
 public:
-    inline static const QString globalShortcutKey = QStringLiteral("settings.globalShortcut");
-    inline static const QString cutShortcutKey = QStringLiteral("settings.cutShortcut");
-    inline static const QString globalCutEnabledKey = QStringLiteral("settings.globalCutEnabled");
-    inline static const QString onboardingCompletedKey = QStringLiteral("onboarding.completed");
     inline static const QString resetOnboardingArgument = QStringLiteral("-resetOnboarding");
     inline static const QString testEnvironmentVariable = QStringLiteral("XCTestConfigurationFilePath");
-    static constexpr Shortcut defaultShortcut {9, CarbonModifier::command | CarbonModifier::option};
-    static constexpr Shortcut defaultCutShortcut {7, CarbonModifier::command};
     static constexpr double onboardingDelay = 0.4;
     static constexpr double pasteDelay = 0.05;
     static constexpr double permissionAlertGuard = 2.0;
@@ -173,12 +167,6 @@ public:
     void openKeyboardSettings() override;
     void checkForUpdates() override;
     AppearanceSettings appearanceSettings() const { return m_appearanceSettings; }
-
-    // The stored shortcut under the key; none when absent, unreadable or without Ctrl, Alt or Super
-    // (one log line naming the fallback the caller then uses).
-    static std::optional<Shortcut> loadShortcut(const QString &key, const Shortcut &fallback);
-    // Stores the shortcut's JSON form under the key; none removes the key.
-    static void saveShortcut(const std::optional<Shortcut> &shortcut, const QString &key);
 
 signals:
     void shortcutChanged();

@@ -1,6 +1,6 @@
 #include "app/LanguageManager.h"
 
-#include "core/SettingsValues.h"
+#include "core/SettingsSchema.h"
 
 #include <QFile>
 #include <QHash>
@@ -10,7 +10,6 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSettings>
 
 #include <iterator>
 #include <map>
@@ -152,8 +151,7 @@ static AppLanguage storedLanguage()
     QStringList choices;
     for (const AppLanguage language : allAppLanguages)
         choices.append(rawValue(language));
-    const QString stored
-        = readChoice(QSettings(), LanguageManager::settingsKey, choices, rawValue(AppLanguage::system));
+    const QString stored = readSetting(schema::language, choices);
     for (const AppLanguage language : allAppLanguages) {
         if (rawValue(language) == stored)
             return language;
@@ -184,7 +182,7 @@ void LanguageManager::setCurrentLanguage(AppLanguage language)
 {
     m_currentLanguage = language;
     emit currentLanguageChanged(language);
-    QSettings().setValue(settingsKey, rawValue(language));
+    storeSetting(schema::language, rawValue(language));
 }
 
 LanguageBundle LanguageManager::bundle() const

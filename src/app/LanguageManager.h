@@ -49,7 +49,6 @@ class LanguageManager : public QObject {
 
 public:
     using UiLanguages = std::function<QStringList()>;
-    inline static const QString settingsKey = QStringLiteral("settings.language");
 
     // Reads the stored choice; a text that names no case is the system's language.
     explicit LanguageManager(UiLanguages uiLanguages = systemUiLanguages, QObject *parent = nullptr);

@@ -1,19 +1,11 @@
 #include "app/PanelGeometry.h"
 
-#include "core/SettingsValues.h"
-
 #include <QSettings>
 
 #include <algorithm>
 
 namespace korvalt {
 namespace {
-
-const QString widthKey = QStringLiteral("panelWidth");
-const QString heightKey = QStringLiteral("panelHeight");
-const QString hasCustomPositionKey = QStringLiteral("hasCustomPosition");
-const QString relativeXKey = QStringLiteral("panelRelativeX");
-const QString relativeYKey = QStringLiteral("panelRelativeY");
 
 // Capped at the maximum first, then raised to the minimum.
 double limited(double value, double minimum, double maximum)
@@ -31,21 +23,16 @@ double fraction(double offset, double span)
 void PanelGeometry::restore(const QSettings &settings)
 {
     // The size is kept as a pair: one side that cannot be read gives the default size.
-    const QString defaultSizeText
-        = QStringLiteral("the default size %1 x %2").arg(defaultSize.width()).arg(defaultSize.height());
-    const std::optional<double> width
-        = readSetting(settings, widthKey, storedNumber, QStringLiteral("a number"), defaultSizeText);
-    const std::optional<double> height
-        = readSetting(settings, heightKey, storedNumber, QStringLiteral("a number"), defaultSizeText);
+    const std::optional<double> width = readStoredSetting(settings, schema::panelWidth);
+    const std::optional<double> height = readStoredSetting(settings, schema::panelHeight);
     if (width && height && *width > 0 && *height > 0) {
         m_currentSize = QSizeF(limited(*width, minimumSize.width(), maximumSize.width()),
             limited(*height, minimumSize.height(), maximumSize.height()));
     }
-    if (!readBoolean(settings, hasCustomPositionKey, false))
+    if (!readSetting(settings, schema::hasCustomPosition))
         return;
-    const QString centred = QStringLiteral("the default placement, centred");
-    const std::optional<double> x = readFraction(settings, relativeXKey, centred);
-    const std::optional<double> y = readFraction(settings, relativeYKey, centred);
+    const std::optional<double> x = readStoredSetting(settings, schema::panelRelativeX);
+    const std::optional<double> y = readStoredSetting(settings, schema::panelRelativeY);
     if (x && y)
         m_relativePosition = QPointF(*x, *y);
 }
@@ -77,8 +64,8 @@ void PanelGeometry::moved(const QPointF &origin)
 
 void PanelGeometry::save(QSettings &settings, const std::optional<QRectF> &visibleFrame)
 {
-    settings.setValue(widthKey, m_currentSize.width());
-    settings.setValue(heightKey, m_currentSize.height());
+    storeSetting(settings, schema::panelWidth, m_currentSize.width());
+    storeSetting(settings, schema::panelHeight, m_currentSize.height());
     if (!m_currentPosition || !visibleFrame)
         return;
     const double spanX = visibleFrame->width() - m_currentSize.width();
@@ -87,9 +74,9 @@ void PanelGeometry::save(QSettings &settings, const std::optional<QRectF> &visib
     // Measured upwards from the bottom edge.
     const double ry = fraction(visibleFrame->top() + spanY - m_currentPosition->y(), spanY);
     m_relativePosition = QPointF(rx, ry);
-    settings.setValue(relativeXKey, rx);
-    settings.setValue(relativeYKey, ry);
-    settings.setValue(hasCustomPositionKey, true);
+    storeSetting(settings, schema::panelRelativeX, rx);
+    storeSetting(settings, schema::panelRelativeY, ry);
+    storeSetting(settings, schema::hasCustomPosition, true);
 }
 
 QRect draggedFrame(const QRect &start, Qt::Edges edges, QPoint delta, QSize minimum, QSize maximum)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SettingsSchema.h"
+
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
@@ -16,7 +18,7 @@ namespace korvalt {
 // the screen's visible frame measured from its lower-left corner: (0, 0) is the lower-left corner.
 class PanelGeometry {
 public:
-    static constexpr QSizeF defaultSize {420, 620};
+    static constexpr QSizeF defaultSize {schema::panelWidth.fallback, schema::panelHeight.fallback};
     static constexpr QSizeF minimumSize {320, 500};
     static constexpr QSizeF maximumSize {800, 1000};
 

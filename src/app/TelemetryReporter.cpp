@@ -2,13 +2,13 @@
 
 #include "app/NetworkSession.h"
 #include "core/AppInfo.h"
+#include "core/SettingsSchema.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSettings>
 #include <QSysInfo>
 #include <QUuid>
 
@@ -26,13 +26,11 @@ QUrl withFinalSlash(const QUrl &address)
 
 QString storedOrNewDeviceId()
 {
-    QSettings settings;
-    const QString key = TelemetryReporter::deviceIdKey();
-    const QVariant stored = settings.value(key);
-    if (stored.typeId() == QMetaType::QString && !stored.toString().isEmpty())
-        return stored.toString();
+    const std::optional<QString> stored = readStoredSetting(schema::deviceId());
+    if (stored && !stored->isEmpty())
+        return *stored;
     QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    settings.setValue(key, made);
+    storeSetting(schema::deviceId(), made);
     return made;
 }
 
@@ -65,11 +63,6 @@ QString countryCode(const QLocale &locale)
 QUrl TelemetryReporter::configuredBaseAddress()
 {
     return QUrl(QStringLiteral(KORVALT_TELEMETRY_BASE_URL), QUrl::StrictMode);
-}
-
-QString TelemetryReporter::deviceIdKey()
-{
-    return appIdentifier() + QStringLiteral(".deviceId");
 }
 
 TelemetryReporter::TelemetryReporter(const QUrl &baseAddress, QNetworkAccessManager *session, const QLocale &locale)

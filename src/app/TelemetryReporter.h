@@ -14,7 +14,6 @@ class TelemetryReporter {
 public:
     // The build's usage service base address; empty unless the build configures one.
     static QUrl configuredBaseAddress();
-    static QString deviceIdKey();
 
     // The device identifier is made on the very first use and kept in the settings forever.
     explicit TelemetryReporter(

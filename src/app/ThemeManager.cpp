@@ -1,10 +1,8 @@
 #include "app/ThemeManager.h"
 
 #include "core/MainQueue.h"
-#include "core/SettingsValues.h"
+#include "core/SettingsSchema.h"
 #include "history/NotificationCenter.h"
-
-#include <QSettings>
 
 namespace korvalt {
 
@@ -18,7 +16,7 @@ static ThemeMode storedTheme()
     QStringList choices;
     for (const ThemeMode mode : allThemeModes)
         choices.append(rawValue(mode));
-    const QString stored = readChoice(QSettings(), ThemeManager::settingsKey, choices, rawValue(ThemeMode::light));
+    const QString stored = readSetting(schema::themeMode, choices);
     return stored == rawValue(ThemeMode::dark) ? ThemeMode::dark : ThemeMode::light;
 }
 
@@ -39,7 +37,7 @@ void ThemeManager::setCurrentTheme(ThemeMode mode)
 {
     m_currentTheme = mode;
     emit currentThemeChanged(mode);
-    QSettings().setValue(settingsKey, rawValue(mode));
+    storeSetting(schema::themeMode, rawValue(mode));
     runOnMain([] { NotificationCenter::defaultCenter().post(Notifications::themeDidChange); });
 }
 

@@ -24,8 +24,6 @@ class ThemeManager : public QObject {
     Q_OBJECT
 
 public:
-    inline static const QString settingsKey = QStringLiteral("appThemeMode");
-
     // Reads the stored choice; anything but exactly "dark" is the light theme.
     explicit ThemeManager(QObject *parent = nullptr);
 

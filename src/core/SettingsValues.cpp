@@ -88,17 +88,6 @@ void logUnreadableSetting(const QString &key, const QString &typeName, const QSt
         qUtf8Printable(typeName), qUtf8Printable(standIn));
 }
 
-bool readBoolean(const QSettings &settings, const QString &key, bool fallback)
-{
-    const QString standIn = fallback ? QStringLiteral("the default true") : QStringLiteral("the default false");
-    return readSetting(settings, key, storedBoolean, QStringLiteral("a Boolean"), standIn).value_or(fallback);
-}
-
-std::optional<double> readFraction(const QSettings &settings, const QString &key, const QString &standIn)
-{
-    return readSetting(settings, key, storedFraction, QStringLiteral("a number from 0 to 1"), standIn);
-}
-
 QString readChoice(const QSettings &settings, const QString &key, const QStringList &choices, const QString &fallback)
 {
     const auto choice = [&choices](const QVariant &stored) -> std::optional<QString> {

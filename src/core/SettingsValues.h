@@ -33,7 +33,8 @@ std::optional<QDateTime> storedDate(const QVariant &stored);
 // empty list). None when absent or when any element is not a text.
 std::optional<QStringList> storedStringList(const QVariant &stored);
 
-// Readers of one setting as its type, used by every reader of the settings file. An absent value
+// The reading under the settings schema (core/SettingsSchema.h), which every reader of the
+// settings file goes through. An absent value
 // gives the fallback without a word; a value that cannot be read as the type gives the fallback
 // with one line on the Defaults log naming the key and the fallback. Nothing is written: the value
 // stays as stored until the user changes that setting.
@@ -56,9 +57,6 @@ auto readSetting(const QSettings &settings, const QString &key, Parse parse, con
     return value;
 }
 
-bool readBoolean(const QSettings &settings, const QString &key, bool fallback);
-// A number from 0 to 1, or none (logged with `standIn` when unreadable).
-std::optional<double> readFraction(const QSettings &settings, const QString &key, const QString &standIn);
 // One of the given texts (the raw values of a choice).
 QString readChoice(const QSettings &settings, const QString &key, const QStringList &choices, const QString &fallback);
 

@@ -7,6 +7,7 @@
 #include "history/NotificationCenter.h"
 #include "history/Store.h"
 #include "integration/PasteboardWatcher.h"
+#include "integration/ShortcutSettings.h"
 #include "platform/fake/FakeAccessibilityTrust.h"
 #include "platform/fake/FakeCloudContainer.h"
 #include "platform/fake/FakeDesktopSettings.h"
@@ -152,21 +153,21 @@ TEST_P(StoredShortcutTest, ReadsTheStoredShortcutOrFallsBackToTheDefault)
 {
     const StoredShortcutCase &c = GetParam();
     if (c.stored.isValid()) {
-        QSettings().setValue(AppDelegate::globalShortcutKey, c.stored);
-        QSettings().setValue(AppDelegate::cutShortcutKey, c.stored);
+        QSettings().setValue(QStringLiteral("settings.globalShortcut"), c.stored);
+        QSettings().setValue(QStringLiteral("settings.cutShortcut"), c.stored);
     }
     settings.reopenAsNextLaunch();
     const test::LogCapture log(KORVALT_APP_ID ".Defaults");
     AppDelegate &app = launched();
     const Shortcut stored {40, CarbonModifier::control | CarbonModifier::shift};
-    EXPECT_EQ(app.shortcut(), c.expectDefault ? AppDelegate::defaultShortcut : stored);
-    EXPECT_EQ(app.cutShortcut(), c.expectDefault ? AppDelegate::defaultCutShortcut : stored);
+    EXPECT_EQ(app.shortcut(), c.expectDefault ? schema::globalShortcut.fallback : stored);
+    EXPECT_EQ(app.cutShortcut(), c.expectDefault ? schema::cutShortcut.fallback : stored);
     EXPECT_TRUE(pressHotKey(app.shortcut()));
     // One line for each unreadable value, naming its key and the default.
     EXPECT_EQ(log.lines().size(), c.expectDefault && c.stored.isValid() ? 2 : 0);
     if (c.expectDefault && c.stored.isValid()) {
-        EXPECT_TRUE(log.lines().at(0).message.contains(AppDelegate::globalShortcutKey));
-        EXPECT_TRUE(log.lines().at(0).message.contains(AppDelegate::defaultShortcut.desktopDisplayString()));
+        EXPECT_TRUE(log.lines().at(0).message.contains(QStringLiteral("settings.globalShortcut")));
+        EXPECT_TRUE(log.lines().at(0).message.contains(schema::globalShortcut.fallback.desktopDisplayString()));
     }
 
     // The settings screen hands every value back at each change; the stored ones stay as they were
@@ -174,8 +175,8 @@ TEST_P(StoredShortcutTest, ReadsTheStoredShortcutOrFallsBackToTheDefault)
     app.updateShortcut(app.shortcut());
     app.updateCutShortcut(app.cutShortcut());
     settings.reopenAsNextLaunch();
-    EXPECT_EQ(QSettings().value(AppDelegate::globalShortcutKey), c.stored);
-    EXPECT_EQ(QSettings().value(AppDelegate::cutShortcutKey), c.stored);
+    EXPECT_EQ(QSettings().value(QStringLiteral("settings.globalShortcut")), c.stored);
+    EXPECT_EQ(QSettings().value(QStringLiteral("settings.cutShortcut")), c.stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shortcuts, StoredShortcutTest,
@@ -193,8 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Shortcuts, StoredShortcutTest,
 TEST_F(AppDelegateTest, DefaultShortcutsAreControlAltVAndControlX)
 {
     // Command+Option+V and Command+X in the stored masks; the X11 layer maps Command to Control.
-    EXPECT_EQ(AppDelegate::defaultShortcut, (Shortcut {9, 2304}));
-    EXPECT_EQ(AppDelegate::defaultCutShortcut, (Shortcut {7, 256}));
+    EXPECT_EQ(schema::globalShortcut.fallback, (Shortcut {9, 2304}));
+    EXPECT_EQ(schema::cutShortcut.fallback, (Shortcut {7, 256}));
 }
 
 struct StoredCutFlagCase {
@@ -211,7 +212,7 @@ TEST_P(StoredCutFlagTest, OnlyABooleanTurnsTheCutFeatureOff)
 {
     const StoredCutFlagCase &c = GetParam();
     if (c.stored.isValid())
-        QSettings().setValue(AppDelegate::globalCutEnabledKey, c.stored);
+        QSettings().setValue(QStringLiteral("settings.globalCutEnabled"), c.stored);
     EXPECT_EQ(make().globalCutEnabled(), c.expected);
 }
 
@@ -243,8 +244,8 @@ TEST_F(AppDelegateTest, ShortcutsAndCutFlagSurviveTheNextLaunch)
 
 TEST_F(AppDelegateTest, FlagsOfTheWrongTypeGiveTheirDefaultsWithALineEachAndStayStored)
 {
-    QSettings().setValue(AppDelegate::globalCutEnabledKey, QStringLiteral("maybe"));
-    QSettings().setValue(AppDelegate::onboardingCompletedKey, 7);
+    QSettings().setValue(QStringLiteral("settings.globalCutEnabled"), QStringLiteral("maybe"));
+    QSettings().setValue(QStringLiteral("onboarding.completed"), 7);
     settings.reopenAsNextLaunch();
     const test::LogCapture log(KORVALT_APP_ID ".Defaults");
 
@@ -254,16 +255,16 @@ TEST_F(AppDelegateTest, FlagsOfTheWrongTypeGiveTheirDefaultsWithALineEachAndStay
     scheduler.advance(0.4);
     EXPECT_NE(app.onboardingWindow(), nullptr);
     ASSERT_EQ(log.lines().size(), 2);
-    EXPECT_TRUE(log.lines().at(0).message.contains(AppDelegate::globalCutEnabledKey));
+    EXPECT_TRUE(log.lines().at(0).message.contains(QStringLiteral("settings.globalCutEnabled")));
     EXPECT_TRUE(log.lines().at(0).message.contains(QStringLiteral("default true")));
-    EXPECT_TRUE(log.lines().at(1).message.contains(AppDelegate::onboardingCompletedKey));
+    EXPECT_TRUE(log.lines().at(1).message.contains(QStringLiteral("onboarding.completed")));
     EXPECT_TRUE(log.lines().at(1).message.contains(QStringLiteral("default false")));
 
     // An apply pass of the settings screen hands the flag back unchanged: it stays as stored.
     app.setGlobalCutEnabled(true);
     delegate.reset();
     settings.reopenAsNextLaunch();
-    EXPECT_EQ(QSettings().value(AppDelegate::globalCutEnabledKey), QStringLiteral("maybe"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("settings.globalCutEnabled")), QStringLiteral("maybe"));
 }
 
 // --- launch -------------------------------------------------------------------------------------
@@ -281,7 +282,7 @@ TEST_F(AppDelegateTest, LaunchStartsCaptureTrayHotKeyCutTapAndOnboarding)
     EXPECT_EQ(hotKeys.registrations()[0].carbonModifiers, 2304u);
     ASSERT_NE(app.hotkeyCoordinator().cutInterceptor(), nullptr);
     EXPECT_TRUE(app.hotkeyCoordinator().cutInterceptor()->isRunning());
-    EXPECT_EQ(app.hotkeyCoordinator().cutInterceptor()->shortcut(), AppDelegate::defaultCutShortcut);
+    EXPECT_EQ(app.hotkeyCoordinator().cutInterceptor()->shortcut(), schema::cutShortcut.fallback);
 
     // The onboarding window follows 0.4 s later.
     scheduler.advance(0.39);
@@ -302,7 +303,7 @@ TEST_F(AppDelegateTest, LaunchCapturesWhatIsCopiedAfterIt)
 
 TEST_F(AppDelegateTest, LaunchWithTheCutFeatureOffStartsNoTap)
 {
-    QSettings().setValue(AppDelegate::globalCutEnabledKey, false);
+    QSettings().setValue(QStringLiteral("settings.globalCutEnabled"), false);
     AppDelegate &app = launched();
     ASSERT_NE(app.hotkeyCoordinator().cutInterceptor(), nullptr);
     EXPECT_FALSE(app.hotkeyCoordinator().cutInterceptor()->isRunning());
@@ -316,12 +317,12 @@ TEST_F(AppDelegateTest, HotKeyThatCannotBeRegisteredLeavesTheRestOfLaunchRunning
     EXPECT_TRUE(hotKeys.registrations().empty());
     EXPECT_NE(app.statusBar(), nullptr);
     EXPECT_TRUE(app.hotkeyCoordinator().cutInterceptor()->isRunning());
-    EXPECT_EQ(app.shortcut(), AppDelegate::defaultShortcut);
+    EXPECT_EQ(app.shortcut(), schema::globalShortcut.fallback);
 }
 
 TEST_F(AppDelegateTest, CompletedOnboardingIsNotShownAgain)
 {
-    QSettings().setValue(AppDelegate::onboardingCompletedKey, true);
+    QSettings().setValue(QStringLiteral("onboarding.completed"), true);
     AppDelegate &app = launched();
     scheduler.advance(5);
     EXPECT_EQ(app.onboardingWindow(), nullptr);
@@ -398,12 +399,12 @@ class ResetOnboardingTest : public AppDelegateTest, public ::testing::WithParamI
 TEST_P(ResetOnboardingTest, OnlyTheWholeArgumentForgetsCompletedOnboarding)
 {
     const ResetArgumentCase &c = GetParam();
-    QSettings().setValue(AppDelegate::onboardingCompletedKey, true);
+    QSettings().setValue(QStringLiteral("onboarding.completed"), true);
     arguments = QStringList {QStringLiteral("korvalt")} + c.arguments;
     // Forgetting comes first, so it happens even where launch stops for the test environment.
     environmentNames = {AppDelegate::testEnvironmentVariable};
     launched();
-    EXPECT_EQ(!QSettings().contains(AppDelegate::onboardingCompletedKey), c.resets);
+    EXPECT_EQ(!QSettings().contains(QStringLiteral("onboarding.completed")), c.resets);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ResetOnboardingTest,
@@ -418,7 +419,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ResetOnboardingTest,
 
 TEST_F(AppDelegateTest, ResetOnboardingShowsTheWindowAgain)
 {
-    QSettings().setValue(AppDelegate::onboardingCompletedKey, true);
+    QSettings().setValue(QStringLiteral("onboarding.completed"), true);
     arguments = {QStringLiteral("korvalt"), AppDelegate::resetOnboardingArgument};
     AppDelegate &app = launched();
     scheduler.advance(0.4);
@@ -566,8 +567,8 @@ TEST_F(AppDelegateTest, UpdateShortcutRegistersAndStoresTheNewCombination)
     const Shortcut next {40, CarbonModifier::control | CarbonModifier::shift};
     ASSERT_TRUE(app.updateShortcut(next));
     EXPECT_EQ(app.shortcut(), next);
-    EXPECT_EQ(AppDelegate::loadShortcut(AppDelegate::globalShortcutKey, AppDelegate::defaultShortcut), next);
-    EXPECT_FALSE(pressHotKey(AppDelegate::defaultShortcut));
+    EXPECT_EQ(Shortcut::fromJsonData(QSettings().value(QStringLiteral("settings.globalShortcut")).toByteArray()), next);
+    EXPECT_FALSE(pressHotKey(schema::globalShortcut.fallback));
     EXPECT_TRUE(pressHotKey(next));
     EXPECT_TRUE(app.statusBar()->isPanelVisible());
 }
@@ -579,10 +580,10 @@ TEST_F(AppDelegateTest, RefusedShortcutRollsBackToTheOldHotKey)
     hotKeys.takeByOtherClient(taken.keyCode, taken.modifiers);
 
     EXPECT_FALSE(app.updateShortcut(taken));
-    EXPECT_EQ(app.shortcut(), AppDelegate::defaultShortcut);
-    EXPECT_FALSE(QSettings().contains(AppDelegate::globalShortcutKey));
+    EXPECT_EQ(app.shortcut(), schema::globalShortcut.fallback);
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("settings.globalShortcut")));
     // The old combination opens the panel again.
-    EXPECT_TRUE(pressHotKey(AppDelegate::defaultShortcut));
+    EXPECT_TRUE(pressHotKey(schema::globalShortcut.fallback));
     EXPECT_TRUE(app.statusBar()->isPanelVisible());
 }
 
@@ -591,12 +592,12 @@ TEST_F(AppDelegateTest, CutShortcutAndFlagReachTheInterceptorAndTheSettings)
     AppDelegate &app = launched();
     const Shortcut cut {7, CarbonModifier::command | CarbonModifier::shift};
     app.updateCutShortcut(cut);
-    EXPECT_EQ(AppDelegate::loadShortcut(AppDelegate::cutShortcutKey, AppDelegate::defaultCutShortcut), cut);
+    EXPECT_EQ(Shortcut::fromJsonData(QSettings().value(QStringLiteral("settings.cutShortcut")).toByteArray()), cut);
     EXPECT_EQ(app.hotkeyCoordinator().cutInterceptor()->shortcut(), cut);
 
     app.setGlobalCutEnabled(false);
     EXPECT_FALSE(app.hotkeyCoordinator().cutInterceptor()->isRunning());
-    EXPECT_FALSE(QSettings().value(AppDelegate::globalCutEnabledKey).toBool());
+    EXPECT_FALSE(QSettings().value(QStringLiteral("settings.globalCutEnabled")).toBool());
     app.setGlobalCutEnabled(true);
     EXPECT_TRUE(app.hotkeyCoordinator().cutInterceptor()->isRunning());
 }

@@ -60,7 +60,7 @@ TEST_F(LanguageTest, StoredTextNamesTheCaseExactly)
         {QStringLiteral("system"), AppLanguage::system},
     };
     for (const auto &[stored, expected] : cases) {
-        test::storeOrRemove(LanguageManager::settingsKey, stored);
+        test::storeOrRemove(QStringLiteral("settings.language"), stored);
         EXPECT_EQ(LanguageManager().currentLanguage(), expected) << qPrintable(stored.toString());
     }
 }
@@ -71,10 +71,10 @@ TEST_F(LanguageTest, AssignmentAnnouncesThenStoresEvenTheSameValue)
     int announced = 0;
     QObject::connect(&manager, &LanguageManager::currentLanguageChanged, [&] { ++announced; });
     manager.setCurrentLanguage(AppLanguage::ptBR);
-    EXPECT_EQ(QSettings().value(LanguageManager::settingsKey).toString(), QStringLiteral("ptBR"));
-    QSettings().remove(LanguageManager::settingsKey);
+    EXPECT_EQ(QSettings().value(QStringLiteral("settings.language")).toString(), QStringLiteral("ptBR"));
+    QSettings().remove(QStringLiteral("settings.language"));
     manager.setCurrentLanguage(AppLanguage::ptBR);
-    EXPECT_EQ(QSettings().value(LanguageManager::settingsKey).toString(), QStringLiteral("ptBR"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("settings.language")).toString(), QStringLiteral("ptBR"));
     EXPECT_EQ(announced, 2);
     EXPECT_EQ(LanguageManager().currentLanguage(), AppLanguage::ptBR);
 }

@@ -47,7 +47,7 @@ protected:
     {
         ASSERT_TRUE(keyboard.isOpen()) << "needs the test session's X server";
         EncryptionManager::shared().setKeychain(&keychain);
-        QSettings().setValue(AppDelegate::onboardingCompletedKey, true);
+        QSettings().setValue(QStringLiteral("onboarding.completed"), true);
     }
 
     void TearDown() override

@@ -69,9 +69,9 @@ TEST_P(WrongTypeTest, GivesTheDefaultWithOneLineNamingTheKeyAndLeavesTheValueSto
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, WrongTypeTest,
-    ::testing::Values(WrongTypeCase {"theme", ThemeManager::settingsKey, QStringLiteral("purple"),
+    ::testing::Values(WrongTypeCase {"theme", QStringLiteral("appThemeMode"), QStringLiteral("purple"),
                           [] { return rawValue(ThemeManager().currentTheme()); }, QStringLiteral("light")},
-        WrongTypeCase {"language", LanguageManager::settingsKey, QStringLiteral("tlh"),
+        WrongTypeCase {"language", QStringLiteral("settings.language"), QStringLiteral("tlh"),
             [] { return rawValue(LanguageManager().currentLanguage()); }, QStringLiteral("system")},
         WrongTypeCase {"exclusionsAsData", QStringLiteral("settings.excludedBundleIds"), QByteArray("org.example.App"),
             [] { return QStringList(ExclusionSettings().excludedBundleIds().values()).join(','); }, QString()},

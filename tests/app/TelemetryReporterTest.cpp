@@ -1,5 +1,6 @@
 #include "app/TelemetryReporter.h"
 #include "core/AppInfo.h"
+#include "core/SettingsSchema.h"
 
 #include "support/EventLoop.h"
 #include "support/IsolatedSettings.h"
@@ -63,7 +64,8 @@ TEST_F(TelemetryTest, BodyCarriesTheSevenMembers)
     EXPECT_EQ(body.value("appVersion").toString(), appVersionString());
     EXPECT_EQ(body.value("language").toString(), QStringLiteral("pt"));
     EXPECT_EQ(body.value("country").toString(), QStringLiteral("BR"));
-    EXPECT_EQ(body.value("deviceId").toString(), QSettings().value(TelemetryReporter::deviceIdKey()).toString());
+    EXPECT_EQ(
+        body.value("deviceId").toString(), QSettings().value(QStringLiteral(KORVALT_APP_ID ".deviceId")).toString());
 }
 
 TEST_F(TelemetryTest, LocaleWithoutLanguageOrRegionFallsBackToEnglishAndUS)
@@ -84,12 +86,12 @@ TEST_F(TelemetryTest, MetadataIsSentAsTextMembers)
 
 TEST_F(TelemetryTest, DeviceIdentifierIsMadeOnceAndKept)
 {
-    QSettings().remove(TelemetryReporter::deviceIdKey());
+    QSettings().remove(QStringLiteral(KORVALT_APP_ID ".deviceId"));
     const QString first = TelemetryReporter(QUrl(), &session).deviceId();
     static const QRegularExpression uuid(QStringLiteral("^[0-9a-fA-F]{8}(-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}$"));
     EXPECT_TRUE(uuid.match(first).hasMatch()) << qPrintable(first);
-    EXPECT_EQ(TelemetryReporter::deviceIdKey(), appIdentifier() + QStringLiteral(".deviceId"));
-    EXPECT_EQ(QSettings().value(TelemetryReporter::deviceIdKey()).toString(), first);
+    EXPECT_EQ(schema::deviceId().name(), appIdentifier() + QStringLiteral(".deviceId"));
+    EXPECT_EQ(QSettings().value(QStringLiteral(KORVALT_APP_ID ".deviceId")).toString(), first);
     EXPECT_EQ(TelemetryReporter(QUrl(), &session).deviceId(), first);
 }
 

@@ -55,7 +55,7 @@ TEST_F(ThemeTest, StoredTextReadsAsDarkOnlyWhenExactlyDark)
         {42, ThemeMode::light},
     };
     for (const auto &[stored, expected] : cases) {
-        test::storeOrRemove(ThemeManager::settingsKey, stored);
+        test::storeOrRemove(QStringLiteral("appThemeMode"), stored);
         EXPECT_EQ(ThemeManager().currentTheme(), expected) << qPrintable(stored.toString());
     }
 }
@@ -68,13 +68,13 @@ TEST_F(ThemeTest, EveryAssignmentStoresAndPostsOnALaterTurn)
 
     manager.setCurrentTheme(ThemeMode::dark);
     EXPECT_EQ(posts, 0) << "posted inside the assignment";
-    EXPECT_EQ(QSettings().value(ThemeManager::settingsKey).toString(), QStringLiteral("dark"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("appThemeMode")).toString(), QStringLiteral("dark"));
     test::drainMainQueue();
     EXPECT_EQ(posts, 1);
 
-    QSettings().remove(ThemeManager::settingsKey);
+    QSettings().remove(QStringLiteral("appThemeMode"));
     manager.setCurrentTheme(ThemeMode::dark);
-    EXPECT_EQ(QSettings().value(ThemeManager::settingsKey).toString(), QStringLiteral("dark"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("appThemeMode")).toString(), QStringLiteral("dark"));
     test::drainMainQueue();
     EXPECT_EQ(posts, 2) << "the same value assigned again posts again";
     EXPECT_EQ(announced, (std::vector {ThemeMode::dark, ThemeMode::dark}));
