@@ -501,7 +501,7 @@ TEST_F(CloudKitWebContainerTest, SyncOverTheWebServiceFillsTheHistoryAndFollowsD
         serverError(503, "TRY_AGAIN_LATER"),
         {200, json(changesPage({deletedRecordObject(first)}, QStringLiteral("token-2")))},
     };
-    QSettings().setValue(CloudSyncCoordinator::syncEnabledKey, true);
+    QSettings().setValue(QStringLiteral("settings.iCloudSyncEnabled"), true);
     CloudSyncCoordinator coordinator(
         store, {.container = &web(), .environmentNames = {}, .scheduler = scheduler, .localize = {}});
     const auto settled = [&] {
@@ -656,7 +656,7 @@ protected:
         answers[QStringLiteral("records/changes")] = std::deque<Answer>(std::size_t(fetches), Answer {200, page});
         answers[QStringLiteral("/assets/a")] = std::move(downloads);
         CloudSyncCoordinator::saveChangeToken({QStringLiteral("token-0")});
-        QSettings().setValue(CloudSyncCoordinator::syncEnabledKey, true);
+        QSettings().setValue(QStringLiteral("settings.iCloudSyncEnabled"), true);
         coordinator.reset();
         store = std::make_unique<Store>(dir.filePath(QStringLiteral("history-%1.json").arg(++m_starts)));
         coordinator = std::make_unique<CloudSyncCoordinator>(*store,
