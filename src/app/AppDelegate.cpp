@@ -246,7 +246,10 @@ bool AppDelegate::canHoldBackKeys() const
 
 bool AppDelegate::isAccessibilityTrusted(bool prompt)
 {
-    return m_env.trust.isProcessTrusted(prompt);
+    const bool offered = m_env.trust.serverOffersXTest();
+    if (!offered && prompt)
+        m_env.trust.explainMissingXTest();
+    return offered;
 }
 
 bool AppDelegate::hasKeyboardSettings() const
@@ -283,7 +286,7 @@ CutInterceptorServices AppDelegate::cutServices()
 {
     return {&m_env.keyEventTaps, &m_env.keyboard, [&workspace = m_env.workspace]() -> std::optional<QString> {
                 const std::optional<platform::RunningApplication> frontmost = workspace.frontmostApplication();
-                return frontmost ? frontmost->bundleIdentifier : std::nullopt;
+                return frontmost ? frontmost->applicationId : std::nullopt;
             }};
 }
 

@@ -3,6 +3,7 @@
 #include "app/Theme.h"
 
 #include <QColor>
+#include <QEvent>
 
 namespace korvalt {
 
@@ -34,6 +35,12 @@ void EasedFlag::set(bool on)
     m_animation.start();
 }
 
+HoverFlag::HoverFlag(QWidget *widget, int durationMs, QEasingCurve::Type curve)
+    : EasedFlag(widget, durationMs, curve)
+{
+    widget->installEventFilter(this);
+}
+
 HoverFlag::~HoverFlag()
 {
     if (isOn())
@@ -46,6 +53,13 @@ void HoverFlag::setHovering(bool hovering)
         return;
     set(hovering);
     Theme::setHoverCursor(hovering);
+}
+
+bool HoverFlag::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
+        setHovering(event->type() == QEvent::Enter);
+    return EasedFlag::eventFilter(watched, event);
 }
 
 void EasedFlag::setAnimation(int durationMs, QEasingCurve::Type curve)

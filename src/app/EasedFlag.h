@@ -28,15 +28,19 @@ private:
     double m_value = 0;
 };
 
-// The hover flag of an interactive control: while on, the pointing-hand cursor shows; the push
-// and pop pair up, also when the control goes while the pointer is over it.
+// The hover flag of an interactive control: it follows the pointer entering and leaving the
+// control, and while on, the pointing-hand cursor shows; the push and pop pair up, also when the
+// control goes while the pointer is over it.
 class HoverFlag : public EasedFlag {
     Q_OBJECT
 public:
-    using EasedFlag::EasedFlag;
+    explicit HoverFlag(QWidget *widget, int durationMs = defaultMs, QEasingCurve::Type curve = QEasingCurve::OutQuad);
     ~HoverFlag() override;
 
     void setHovering(bool hovering);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 // The colour `progress` of the way from `from` to `to`.

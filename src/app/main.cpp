@@ -1,5 +1,6 @@
 #include "app/CloudSignIn.h"
 #include "app/KorvaltApp.h"
+#include "core/DetachedThreads.h"
 #include "core/SettingsFile.h"
 #include "platform/linux/SessionInstance.h"
 
@@ -7,21 +8,12 @@
 
 #include <memory>
 
-int main(int argc, char **argv)
-{
-    // The desktop backends speak X11; a Wayland session serves them through XWayland.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Korvalt"));
-    QCoreApplication::setApplicationName(QStringLiteral("Korvalt"));
-    QGuiApplication::setDesktopFileName(QStringLiteral(KORVALT_APP_ID));
-    QApplication::setQuitOnLastWindowClosed(false);
-    if (QCoreApplication::arguments().contains(korvalt::CloudSignIn::argument))
-        return korvalt::KorvaltApp::runCloudSignIn();
+namespace {
 
-    // One copy per desktop session: a later start hands over to the running one before it reads
-    // anything the running one writes.
+// One copy per desktop session: a later start hands over to the running one before it reads
+// anything the running one writes.
+int runInSession()
+{
     using Claim = korvalt::platform::SingleInstance::Claim;
     const std::unique_ptr<korvalt::platform::SingleInstance> instance
         = korvalt::platform::createSessionInstance(QStringLiteral(KORVALT_APP_ID));
@@ -40,4 +32,22 @@ int main(int argc, char **argv)
 
     app = std::make_unique<korvalt::KorvaltApp>();
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The desktop backends speak X11; a Wayland session serves them through XWayland.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Korvalt"));
+    QCoreApplication::setApplicationName(QStringLiteral("Korvalt"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(KORVALT_APP_ID));
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (QCoreApplication::arguments().contains(korvalt::CloudSignIn::argument))
+        return korvalt::KorvaltApp::runCloudSignIn();
+    // A copied image's conversion still running is not waited for, nor destroyed under.
+    return korvalt::finishMain(runInSession());
 }

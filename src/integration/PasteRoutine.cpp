@@ -74,7 +74,8 @@ void pasteItem(const ClipboardItem &item, platform::Pasteboard::Offer offer,
         NotificationCenter::defaultCenter().post(Notifications::autoPasteFailed);
         return;
     }
-    if (!environment.trust.isProcessTrusted(true)) {
+    if (!environment.trust.serverOffersXTest()) {
+        environment.trust.explainMissingXTest();
         NotificationCenter::defaultCenter().post(Notifications::autoPasteFailed);
         return;
     }
@@ -107,7 +108,7 @@ void waitUntilFrontmost(const platform::RunningApplication &target, std::functio
 
 void postCommandV(platform::KeyboardSynthesizer &keyboard)
 {
-    keyboard.postKeystroke(vKeyCode, commandFlag, platform::KeystrokeDestination::session);
+    keyboard.postKeystroke(vKeyCode, commandFlag);
 }
 
 } // namespace korvalt

@@ -1,5 +1,6 @@
 #include "integration/PasteboardWatcher.h"
 
+#include "core/DetachedThreads.h"
 #include "core/MainQueue.h"
 #include "history/ClipboardItem.h"
 #include "history/Store.h"
@@ -19,7 +20,6 @@
 #include <bit>
 #include <bitset>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace korvalt {
@@ -328,8 +328,8 @@ void PasteboardWatcher::capture(platform::PasteboardContent content)
 bool PasteboardWatcher::isExcludedApplicationFrontmost() const
 {
     const auto application = m_workspace.frontmostApplication();
-    return application && application->bundleIdentifier
-        && ExclusionSettings::shared().excludedBundleIds().contains(*application->bundleIdentifier);
+    return application && application->applicationId
+        && ExclusionSettings::shared().excludedBundleIds().contains(*application->applicationId);
 }
 
 bool PasteboardWatcher::captureFile(const platform::PasteboardContent &content)
@@ -379,7 +379,7 @@ void PasteboardWatcher::startNextConversion()
         });
     };
     try {
-        std::thread(converted).detach();
+        runDetached(converted);
     } catch (const std::system_error &error) {
         qCWarning(lcCapture, "Cannot start the conversion of a copied image (%s); it is not captured", error.what());
         startNextConversion();

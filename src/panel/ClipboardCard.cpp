@@ -462,18 +462,6 @@ void ClipboardCard::paintEvent(QPaintEvent *)
     painter.strokePath(shape, border);
 }
 
-void ClipboardCard::enterEvent(QEnterEvent *event)
-{
-    QWidget::enterEvent(event);
-    m_hover->setHovering(true);
-}
-
-void ClipboardCard::leaveEvent(QEvent *event)
-{
-    QWidget::leaveEvent(event);
-    m_hover->setHovering(false);
-}
-
 void ClipboardCard::mousePressEvent(QMouseEvent *event)
 {
     m_pressed = event->button() == Qt::LeftButton;

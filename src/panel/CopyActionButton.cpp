@@ -127,16 +127,4 @@ void CopyActionButton::paintEvent(QPaintEvent *)
     paintScaled(painter, frame, "checkmark", 12, successColor, success, 0.5 + 0.5 * success);
 }
 
-void CopyActionButton::enterEvent(QEnterEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    m_hover->setHovering(true);
-}
-
-void CopyActionButton::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_hover->setHovering(false);
-}
-
 } // namespace korvalt

@@ -77,16 +77,4 @@ void FilterChip::paintEvent(QPaintEvent *)
         metrics.elidedText(m_label, Qt::ElideRight, labelRect.width()));
 }
 
-void FilterChip::enterEvent(QEnterEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    m_hovering->setHovering(true);
-}
-
-void FilterChip::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_hovering->setHovering(false);
-}
-
 } // namespace korvalt

@@ -62,16 +62,4 @@ void SymbolButton::paintEvent(QPaintEvent *)
     paintSymbol(painter, frame, m_symbol, m_symbolSize, look.symbol);
 }
 
-void SymbolButton::enterEvent(QEnterEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    m_hover->setHovering(true);
-}
-
-void SymbolButton::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_hover->setHovering(false);
-}
-
 } // namespace korvalt

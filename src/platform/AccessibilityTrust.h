@@ -2,13 +2,15 @@
 
 namespace korvalt::platform {
 
-// Whether this process may post synthetic input to other applications.
+// Synthetic input (the paste keystroke) needs the display server's XTEST extension.
 class AccessibilityTrust {
 public:
     virtual ~AccessibilityTrust() = default;
 
-    // With the prompt, a missing permission is explained to the user.
-    virtual bool isProcessTrusted(bool prompt) = 0;
+    // Whether the display offers XTEST; answers at once.
+    virtual bool serverOffersXTest() = 0;
+    // Tells the user that automatic paste needs XTEST, which this display does not offer.
+    virtual void explainMissingXTest() = 0;
 };
 
 } // namespace korvalt::platform

@@ -8,7 +8,9 @@ namespace korvalt::platform {
 
 // A running application as seen through one of its top-level windows.
 struct RunningApplication {
-    std::optional<QString> bundleIdentifier;
+    // What names it on this desktop: its application id (_GTK_APPLICATION_ID), else its desktop
+    // file's name, else its WM_CLASS class; none when the window carries none of them.
+    std::optional<QString> applicationId;
     qint64 processIdentifier = -1; // -1 when the application does not tell
     quint64 window = 0; // the window activation brings forward; 0 when unknown
 

@@ -9,16 +9,4 @@ HoverButton::HoverButton(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-void HoverButton::enterEvent(QEnterEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    m_hover->setHovering(true);
-}
-
-void HoverButton::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_hover->setHovering(false);
-}
-
 } // namespace korvalt

@@ -19,9 +19,6 @@ protected:
     // 0 not hovered, 1 hovered, in between while the 0.12 s ease-out runs.
     double hoverValue() const { return m_hover->value(); }
 
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
 private:
     HoverFlag *m_hover;
 };

@@ -348,7 +348,7 @@ TEST_F(AppDelegateTest, GetStartedCompletesOnboardingAndDropsTheWindow)
 TEST_F(AppDelegateTest, TestEnvironmentStartsNothingAndStillSavesAtQuit)
 {
     environmentNames = {QStringLiteral("HOME"), AppDelegate::testEnvironmentVariable};
-    QSettings().setValue(CloudSyncCoordinator::syncEnabledKey, true);
+    QSettings().setValue(QStringLiteral("settings.iCloudSyncEnabled"), true);
     AppDelegate &app = launched();
 
     EXPECT_EQ(app.watcher(), nullptr);
@@ -370,7 +370,7 @@ TEST_F(AppDelegateTest, TestEnvironmentStartsNothingAndStillSavesAtQuit)
 
 TEST_F(AppDelegateTest, LaunchStartsCloudSyncWhenSwitchedOnAndTerminationStopsIt)
 {
-    QSettings().setValue(CloudSyncCoordinator::syncEnabledKey, true);
+    QSettings().setValue(QStringLiteral("settings.iCloudSyncEnabled"), true);
     AppDelegate &app = launched();
     EXPECT_EQ(app.cloudSync().syncState(), CloudSyncCoordinator::SyncState::checking());
     scheduler.advance(0);
@@ -762,7 +762,7 @@ TEST_F(AppDelegateAutoCleanTest, ACleanAndTheSettingsScreenStoreOnlyWhatChangedA
 {
     const QDateTime dayBefore = scheduler.now().addDays(-2);
     AutoCleanSettings::save({{AutoCleanMode::daily}, false, dayBefore, dayBefore, {}});
-    QSettings().setValue(AutoCleanSettings::confirmKey, QStringLiteral("maybe"));
+    QSettings().setValue(QStringLiteral("settings.autoClean.confirm"), QStringLiteral("maybe"));
     settings.reopenAsNextLaunch();
     AppDelegate &app = make();
     app.store().add(ClipboardItem::makeText(QStringLiteral("plain")));
@@ -775,7 +775,7 @@ TEST_F(AppDelegateAutoCleanTest, ACleanAndTheSettingsScreenStoreOnlyWhatChangedA
     delegate.reset();
 
     settings.reopenAsNextLaunch();
-    EXPECT_EQ(QSettings().value(AutoCleanSettings::confirmKey), QStringLiteral("maybe"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("settings.autoClean.confirm")), QStringLiteral("maybe"));
     const AutoCleanSettings stored = AutoCleanSettings::load();
     EXPECT_EQ(stored.modes, (std::set {AutoCleanMode::daily, AutoCleanMode::weekly}));
     EXPECT_EQ(stored.lastDailyRunAt, scheduler.now());

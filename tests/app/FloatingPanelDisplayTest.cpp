@@ -1,12 +1,15 @@
 // Against the real X server and window manager of the test session.
 #include "app/FloatingPanel.h"
+#include "app/LanguageManager.h"
 #include "app/OwnerAuthenticationDialog.h"
 #include "app/StatusBarController.h"
+#include "history/NotificationCenter.h"
 #include "platform/x11/X11DesktopMonitor.h"
 
 #include "support/EventLoop.h"
 #include "support/IsolatedSettings.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
@@ -339,6 +342,31 @@ TEST_F(FloatingPanelOnX11, ATrayThatAppearsLaterGetsTheIcon)
     tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom")});
     EXPECT_TRUE(test::processEventsUntil([this] { return controller->trayIcon() != nullptr; }));
     EXPECT_TRUE(controller->trayIcon() && controller->trayIcon()->isVisible());
+    controller.reset();
+    tray.kill();
+    tray.waitForFinished();
+}
+
+// With the panel hidden, a history write that failed is told by the tray (the open panel's list
+// tells it as a toast).
+TEST_F(FloatingPanelOnX11, AFailedSaveIsToldByTheTrayWhileThePanelIsHidden)
+{
+    controller->setTrayRetryInterval(100);
+    QProcess tray;
+    tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom")});
+    ASSERT_TRUE(test::processEventsUntil([this] { return controller->trayIcon() != nullptr; }));
+    const auto messageShown = [] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            for (const QLabel *label : window->findChildren<QLabel *>()) {
+                if (window->isVisible() && label->text() == localized(QStringLiteral("error.save.failed")))
+                    return true;
+            }
+        }
+        return false;
+    };
+    NotificationCenter::defaultCenter().post(
+        Notifications::historySaveFailed, {{QStringLiteral("reason"), QStringLiteral("No space left on device")}});
+    EXPECT_TRUE(test::processEventsUntil(messageShown));
     controller.reset();
     tray.kill();
     tray.waitForFinished();

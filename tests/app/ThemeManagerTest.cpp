@@ -1,4 +1,5 @@
 #include "app/ThemeManager.h"
+#include "app/EasedFlag.h"
 #include "app/Theme.h"
 #include "history/NotificationCenter.h"
 
@@ -6,6 +7,7 @@
 #include "support/IsolatedSettings.h"
 
 #include <QCursor>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMessageBox>
@@ -13,6 +15,8 @@
 #include <QToolTip>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace korvalt;
 
@@ -129,5 +133,25 @@ TEST_F(ThemeTest, HoverCursorPushesAndPops)
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
     Theme::setHoverCursor(false);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(HoverFlagTest, FollowsItsControlsEnterAndLeaveAndPopsTheCursorWhenTheControlGoes)
+{
+    auto control = std::make_unique<QWidget>();
+    const HoverFlag *hover = new HoverFlag(control.get());
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QEvent leave(QEvent::Leave);
+
+    QCoreApplication::sendEvent(control.get(), &enter);
+    EXPECT_TRUE(hover->isOn());
+    EXPECT_EQ(hover->value(), 1); // a hidden control shows the end state at once
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    QCoreApplication::sendEvent(control.get(), &leave);
+    EXPECT_FALSE(hover->isOn());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    QCoreApplication::sendEvent(control.get(), &enter);
+    control.reset();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }

@@ -1,3 +1,4 @@
+#include "core/DetachedThreads.h"
 #include "history/ClipboardItem.h"
 #include "history/EncryptionManager.h"
 #include "history/Store.h"
@@ -99,7 +100,12 @@ protected:
         ExclusionSettings::shared().setExcludedBundleIds({});
         watcher.start();
     }
-    void TearDown() override { ExclusionSettings::shared().setExcludedBundleIds({}); }
+    void TearDown() override
+    {
+        ExclusionSettings::shared().setExcludedBundleIds({});
+        // The process must not end under an image conversion still running.
+        EXPECT_TRUE(processEventsUntil([] { return detachedThreadsRunning() == 0; }));
+    }
 
     // Puts the content from another process and waits until the watcher has looked at the change.
     bool copyElsewhere(const std::function<bool()> &put)
@@ -198,7 +204,7 @@ TEST_F(CaptureOnX11, PasteDeliversTheEntryToTheTargetWindow)
         return front && front->processIdentifier == targetPid;
     }));
     const auto application = workspace.frontmostApplication();
-    EXPECT_EQ(application->bundleIdentifier, QStringLiteral("org.korvalt.test.Target"));
+    EXPECT_EQ(application->applicationId, QStringLiteral("org.korvalt.test.Target"));
     auto own = showWindow();
     ASSERT_TRUE(waitForFrontmost(*own));
 
@@ -232,7 +238,7 @@ TEST_F(CaptureOnX11, FrontmostTestWaitsForTheTargetWindowWhenNoWindowHasAProcess
     ASSERT_TRUE(target.started());
     ASSERT_TRUE(processEventsUntil([&] {
         const auto front = workspace.frontmostApplication();
-        return front && front->bundleIdentifier == QStringLiteral("org.korvalt.test.Anonymous");
+        return front && front->applicationId == QStringLiteral("org.korvalt.test.Anonymous");
     }));
     const platform::RunningApplication application = *workspace.frontmostApplication();
     EXPECT_EQ(application.processIdentifier, -1);

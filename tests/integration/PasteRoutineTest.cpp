@@ -20,7 +20,6 @@
 
 using namespace korvalt;
 using platform::FakePasteboard;
-using platform::KeystrokeDestination;
 namespace PasteboardType = platform::PasteboardType;
 using Kind = ClipboardItem::Kind;
 
@@ -141,7 +140,7 @@ TEST_F(PasteTest, FailedWriteSendsNoKeystrokeAndAnnouncesTheFailure)
 
 TEST_F(PasteTest, WithoutTrustTheEntryStaysAndFailureIsAnnounced)
 {
-    trust.trusted = false;
+    trust.offersXTest = false;
     int failures = 0;
     auto &center = NotificationCenter::defaultCenter();
     const auto token = center.addObserver(Notifications::autoPasteFailed, [&](const QVariantMap &) { ++failures; });
@@ -150,7 +149,7 @@ TEST_F(PasteTest, WithoutTrustTheEntryStaysAndFailureIsAnnounced)
     scheduler.advance(2);
     center.removeObserver(token);
     EXPECT_EQ(failures, 1);
-    EXPECT_EQ(trust.prompts, 1);
+    EXPECT_EQ(trust.explanations, 1);
     EXPECT_TRUE(keyboard.keystrokes.isEmpty());
     EXPECT_TRUE(workspace.activations.isEmpty());
     EXPECT_EQ(pasteboard.content().string, "entry");
@@ -186,8 +185,7 @@ TEST_P(PasteKeystrokeTiming, KeystrokeFollowsTheTarget)
     scheduler.advance(2);
 
     ASSERT_EQ(keyboard.keystrokes.size(), 1);
-    EXPECT_EQ(keyboard.keystrokes.first(),
-        (platform::FakeKeyboardSynthesizer::Keystroke {9, 0x100000, KeystrokeDestination::session}));
+    EXPECT_EQ(keyboard.keystrokes.first(), (platform::FakeKeyboardSynthesizer::Keystroke {9, 0x100000}));
     EXPECT_EQ(keystrokeAt, c.keystrokeAtMs);
     EXPECT_EQ(workspace.activations.size(), c.hasTarget ? 1 : 0);
     EXPECT_EQ(pasteboard.content().string, "entry");

@@ -1,4 +1,5 @@
 #include "integration/PasteboardWatcher.h"
+#include "core/DetachedThreads.h"
 #include "history/ClipboardItem.h"
 #include "history/EncryptionManager.h"
 #include "history/Store.h"
@@ -49,7 +50,12 @@ protected:
         ExclusionSettings::shared().setExcludedBundleIds({});
         watcher = std::make_unique<PasteboardWatcher>(store, pasteboard, workspace, scheduler);
     }
-    void TearDown() override { ExclusionSettings::shared().setExcludedBundleIds({}); }
+    void TearDown() override
+    {
+        ExclusionSettings::shared().setExcludedBundleIds({});
+        // A conversion given up at its deadline runs on; the process must not end under it.
+        EXPECT_TRUE(test::processEventsUntil([] { return detachedThreadsRunning() == 0; }));
+    }
 
     // Another application copies; the watcher polls once.
     void copy(Content content)

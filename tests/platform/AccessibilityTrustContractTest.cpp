@@ -15,13 +15,15 @@ namespace {
 
 class AccessibilityTrustContract : public ::testing::TestWithParam<test::ContractBackend<AccessibilityTrust>> { };
 
-TEST_P(AccessibilityTrustContract, TheAnswerIsTheSameWithAndWithoutThePromptAndDoesNotWait)
+TEST_P(AccessibilityTrustContract, TheAnswerIsTheSameBeforeAndAfterAnExplanationAndDoesNotWait)
 {
     const std::unique_ptr<AccessibilityTrust> trust = GetParam().make();
-    const bool withoutPrompt = trust->isProcessTrusted(false);
-    EXPECT_TRUE(withoutPrompt) << "the test session offers synthetic input";
-    EXPECT_EQ(trust->isProcessTrusted(true), withoutPrompt);
-    EXPECT_EQ(trust->isProcessTrusted(true), withoutPrompt); // a second prompt changes nothing
+    const bool offered = trust->serverOffersXTest();
+    EXPECT_TRUE(offered) << "the test session offers synthetic input";
+    trust->explainMissingXTest();
+    EXPECT_EQ(trust->serverOffersXTest(), offered);
+    trust->explainMissingXTest(); // a second explanation changes nothing
+    EXPECT_EQ(trust->serverOffersXTest(), offered);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AccessibilityTrustContract,

@@ -56,13 +56,13 @@ TEST(X11Workspace, FrontmostIsTheActiveWindowsApplication)
     const auto front = workspace.frontmostApplication();
     EXPECT_EQ(front->processIdentifier, QCoreApplication::applicationPid());
     // Without the desktop hints the identifier is the WM_CLASS class.
-    ASSERT_TRUE(front->bundleIdentifier);
-    EXPECT_FALSE(front->bundleIdentifier->isEmpty());
+    ASSERT_TRUE(front->applicationId);
+    EXPECT_FALSE(front->applicationId->isEmpty());
 
     setUtf8Property(*window, "_KDE_NET_WM_DESKTOP_FILE", "org.example.Desktop");
-    EXPECT_EQ(workspace.frontmostApplication()->bundleIdentifier, QStringLiteral("org.example.Desktop"));
+    EXPECT_EQ(workspace.frontmostApplication()->applicationId, QStringLiteral("org.example.Desktop"));
     setUtf8Property(*window, "_GTK_APPLICATION_ID", "org.example.Gtk");
-    EXPECT_EQ(workspace.frontmostApplication()->bundleIdentifier, QStringLiteral("org.example.Gtk"));
+    EXPECT_EQ(workspace.frontmostApplication()->applicationId, QStringLiteral("org.example.Gtk"));
 }
 
 TEST(X11Workspace, ActivationBringsTheWindowForward)
@@ -79,11 +79,10 @@ TEST(X11Workspace, ActivationBringsTheWindowForward)
     EXPECT_FALSE(workspace.activate(RunningApplication {}));
 }
 
-TEST(X11AccessibilityTrust, TrustedWhereXTestIsPresent)
+TEST(X11AccessibilityTrust, TheTestServerOffersXTest)
 {
     x11::X11AccessibilityTrust trust;
-    EXPECT_TRUE(trust.isProcessTrusted(false));
-    EXPECT_TRUE(trust.isProcessTrusted(true));
+    EXPECT_TRUE(trust.serverOffersXTest());
 }
 
 class XTestKeyboard : public ::testing::Test {
@@ -98,7 +97,7 @@ protected:
     void postAndExpect(std::uint16_t keyCode, std::uint64_t flags, const QString &expected)
     {
         window->clear();
-        ASSERT_TRUE(synthesizer.postKeystroke(keyCode, flags, KeystrokeDestination::session));
+        ASSERT_TRUE(synthesizer.postKeystroke(keyCode, flags));
         EXPECT_TRUE(processEventsUntil([&] { return window->text() == expected; })) << qPrintable(window->text());
     }
 
@@ -130,7 +129,7 @@ TEST_F(XTestKeyboard, HeldModifiersDoNotReachTheKeystroke)
 TEST(XTestKeyboardSynthesizer, UnknownKeyCodeIsRefused)
 {
     x11::XTestKeyboardSynthesizer synthesizer;
-    EXPECT_FALSE(synthesizer.postKeystroke(10, 0, KeystrokeDestination::hid));
+    EXPECT_FALSE(synthesizer.postKeystroke(10, 0));
 }
 
 } // namespace

@@ -287,6 +287,26 @@ QString cutText(QWidget &widget)
     return {};
 }
 
+// What on the screen runs off its side or has its text cut; empty when everything fits.
+QStringList overflows(SettingsContentView &screen)
+{
+    QWidget *content = screen.widget();
+    QStringList found;
+    if (content->width() > screen.viewport()->width())
+        found.append(QStringLiteral("the screen is wider than the panel"));
+    for (QWidget *widget : content->findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(content))
+            continue;
+        const QRect onScreen(widget->mapTo(content, QPoint(0, 0)), widget->size());
+        if (onScreen.right() > screen.viewport()->width() - 1)
+            found.append(QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ')
+                + widget->objectName() + QStringLiteral(" runs off the side"));
+        if (const QString cut = cutText(*widget); !cut.isEmpty())
+            found.append(cut + QStringLiteral(" is cut"));
+    }
+    return found;
+}
+
 TEST_F(SettingsContentViewTest, EveryTextFitsAtTheNarrowestPanelInEveryLanguage)
 {
     host.trusted = false;
@@ -297,19 +317,11 @@ TEST_F(SettingsContentViewTest, EveryTextFitsAtTheNarrowestPanelInEveryLanguage)
         SettingsContentView screen(model);
         screen.resize(320, 900); // the panel's minimum width
         screen.show();
-        QWidget *content = screen.widget();
-        // The rows settle over a few layout passes, stacking where they must.
-        EXPECT_TRUE(test::processEventsUntil([&] { return content->width() <= screen.viewport()->width(); }, 2000))
-            << "the screen is wider than the panel";
-        for (QWidget *widget : content->findChildren<QWidget *>()) {
-            if (!widget->isVisibleTo(content))
-                continue;
-            const QRect onScreen(widget->mapTo(content, QPoint(0, 0)), widget->size());
-            EXPECT_LE(onScreen.right(), screen.viewport()->width() - 1)
-                << rawValue(language).toStdString() << ": " << widget->metaObject()->className() << " "
-                << widget->objectName().toStdString() << " runs off the side";
-            EXPECT_EQ(cutText(*widget), QString()) << rawValue(language).toStdString();
-        }
+        // The rows settle over a few layout passes, stacking where they must. Each pass is an
+        // event of its own, which a loaded machine can deliver some turns of the loop later: the
+        // screen is judged once it fits (or when the wait gives up), not once its width is right.
+        test::processEventsUntil([&] { return overflows(screen).isEmpty(); });
+        EXPECT_EQ(overflows(screen).join(QStringLiteral("; ")), QString()) << rawValue(language).toStdString();
     }
     LanguageManager::shared().setCurrentLanguage(AppLanguage::system);
 }

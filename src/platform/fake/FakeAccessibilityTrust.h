@@ -4,19 +4,19 @@
 
 namespace korvalt::platform {
 
-// Answers the scripted trust and counts the checks that asked for the prompt.
+// Answers the scripted XTEST offer and counts the checks and the explanations given.
 class FakeAccessibilityTrust final : public AccessibilityTrust {
 public:
-    bool isProcessTrusted(bool prompt) override
+    bool serverOffersXTest() override
     {
         ++checks;
-        prompts += prompt ? 1 : 0;
-        return trusted;
+        return offersXTest;
     }
+    void explainMissingXTest() override { ++explanations; }
 
-    bool trusted = true;
+    bool offersXTest = true;
     int checks = 0;
-    int prompts = 0;
+    int explanations = 0;
 };
 
 } // namespace korvalt::platform

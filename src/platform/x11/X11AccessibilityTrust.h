@@ -4,10 +4,11 @@
 
 namespace korvalt::platform::x11 {
 
-// Synthetic input needs the X server's XTEST extension; nothing else grants or withholds it.
+// Nothing but the X server's XTEST extension grants or withholds synthetic input.
 class X11AccessibilityTrust final : public AccessibilityTrust {
 public:
-    bool isProcessTrusted(bool prompt) override;
+    bool serverOffersXTest() override;
+    void explainMissingXTest() override;
 };
 
 } // namespace korvalt::platform::x11

@@ -85,7 +85,7 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication()
     const Window window = *active;
     RunningApplication application;
     application.window = window;
-    application.bundleIdentifier = applicationIdentifier(connection, window);
+    application.applicationId = applicationIdentifier(connection, window);
     if (const auto pid = cardinalProperty(connection, window, "_NET_WM_PID", XA_CARDINAL))
         application.processIdentifier = qint64(*pid);
     return application;
