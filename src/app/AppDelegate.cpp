@@ -12,6 +12,7 @@
 #include "history/LockCoordinator.h"
 #include "history/NotificationCenter.h"
 #include "history/Store.h"
+#include "history/ThumbnailCache.h"
 #include "integration/PasteRoutine.h"
 #include "integration/PasteboardWatcher.h"
 #include "integration/ShortcutSettings.h"
@@ -40,6 +41,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject *parent)
     , m_authenticationManager(std::make_unique<AuthenticationManager>(m_env.ownerAuthenticator, &localized))
     , m_updater(std::make_unique<UpdateCoordinator>())
 {
+    ThumbnailCache::shared().followRemovals(*m_store);
     ThemeManager::shared();
     LanguageManager::shared();
     m_telemetry = std::make_unique<TelemetryReporter>(TelemetryReporter::configuredBaseAddress());
@@ -90,7 +92,7 @@ void AppDelegate::applicationDidFinishLaunching()
     }
 
     observeTapFailures();
-    m_store->settleLoad();
+    m_store->finishLoading();
     const auto sinceBoot = std::chrono::steady_clock::now().time_since_epoch();
     qCInfo(lcLaunch, "Ready at %lld us (monotonic clock)",
         static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(sinceBoot).count()));

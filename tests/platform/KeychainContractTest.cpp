@@ -6,11 +6,12 @@
 #include "platform/fake/FakeKeychain.h"
 #include "platform/linux/SecretServiceKeychain.h"
 
+#include "ContractBackend.h"
+
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 namespace korvalt::platform {
@@ -18,10 +19,7 @@ namespace {
 
 using Outcome = KeychainOutcome;
 
-struct Backend {
-    const char *name;
-    std::function<std::unique_ptr<Keychain>()> make;
-};
+using Backend = test::ContractBackend<Keychain>;
 
 QByteArray everyByteValue()
 {
@@ -137,7 +135,7 @@ TEST_P(KeychainContract, ServicesAndAccountsAreIndependent)
 INSTANTIATE_TEST_SUITE_P(Backends, KeychainContract,
     ::testing::Values(Backend {"Fake", [] { return std::make_unique<FakeKeychain>(); }},
         Backend {"SecretService", [] { return std::make_unique<SecretServiceKeychain>(); }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    test::backendName);
 
 } // namespace
 } // namespace korvalt::platform
