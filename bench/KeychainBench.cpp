@@ -30,13 +30,14 @@ void secretServiceKeyLookup(benchmark::State &state)
 {
     platform::SecretServiceKeychain keychain;
     const QString service = uniqueService();
-    if (keychain.add(service, account, platform::secureRandomBytes(platform::aesGcmKeySize)) != 0) {
+    if (keychain.add(service, account, platform::secureRandomBytes(platform::aesGcmKeySize)).outcome
+        != platform::KeychainOutcome::Done) {
         state.SkipWithError("no Secret Service to measure");
         return;
     }
     for (auto _ : state) {
         platform::Keychain::CopyResult result = keychain.copyMatching(service, account);
-        if (result.status != 0) {
+        if (result.outcome != platform::KeychainOutcome::Found) {
             state.SkipWithError("key lookup failed");
             break;
         }

@@ -261,10 +261,11 @@ void CloudSignIn::checked(const QString &token, const CloudKitWebService::Respon
     }
     // The answer may already have handed out the token for the next request; that one is kept.
     const bool renewed = response.body.value(QStringLiteral("ckWebAuthToken")).isString();
-    const std::int32_t status = renewed ? platform::KeychainStatus::success : m_service.tokens().replace(token);
-    if (status != platform::KeychainStatus::success) {
+    const platform::KeychainResult kept
+        = renewed ? platform::KeychainResult {platform::KeychainOutcome::Done, {}} : m_service.tokens().replace(token);
+    if (kept.outcome != platform::KeychainOutcome::Done) {
         answerCallback(500, QByteArrayLiteral("The sign-in could not be kept; see the terminal."));
-        finish(1, QStringLiteral("The sign-in could not be kept in the keyring (status %1).").arg(status));
+        finish(1, QStringLiteral("The sign-in could not be kept in the keyring (%1).").arg(kept.error));
         return;
     }
     answerCallback(200, QByteArrayLiteral("Signed in. You can close this window."));

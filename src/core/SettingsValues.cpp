@@ -39,6 +39,26 @@ std::optional<double> storedNumber(const QVariant &stored)
     }
 }
 
+std::optional<double> storedFraction(const QVariant &stored)
+{
+    const std::optional<double> number = storedNumber(stored);
+    return number && *number >= 0.0 && *number <= 1.0 ? number : std::nullopt;
+}
+
+std::optional<QString> storedText(const QVariant &stored)
+{
+    if (stored.typeId() == QMetaType::QString)
+        return stored.toString();
+    return std::nullopt;
+}
+
+std::optional<QDateTime> storedDate(const QVariant &stored)
+{
+    if (stored.typeId() == QMetaType::QDateTime && stored.toDateTime().isValid())
+        return stored.toDateTime();
+    return std::nullopt;
+}
+
 std::optional<QStringList> storedStringList(const QVariant &stored)
 {
     switch (stored.typeId()) {
@@ -76,11 +96,7 @@ bool readBoolean(const QSettings &settings, const QString &key, bool fallback)
 
 std::optional<double> readFraction(const QSettings &settings, const QString &key, const QString &standIn)
 {
-    const auto fraction = [](const QVariant &stored) -> std::optional<double> {
-        const std::optional<double> number = storedNumber(stored);
-        return number && *number >= 0.0 && *number <= 1.0 ? number : std::nullopt;
-    };
-    return readSetting(settings, key, fraction, QStringLiteral("a number from 0 to 1"), standIn);
+    return readSetting(settings, key, storedFraction, QStringLiteral("a number from 0 to 1"), standIn);
 }
 
 QString readChoice(const QSettings &settings, const QString &key, const QStringList &choices, const QString &fallback)
@@ -92,23 +108,6 @@ QString readChoice(const QSettings &settings, const QString &key, const QStringL
     };
     const QString typeName = QStringLiteral("one of ") + choices.join(QStringLiteral(", "));
     return readSetting(settings, key, choice, typeName, QStringLiteral("the default ") + fallback).value_or(fallback);
-}
-
-QStringList readStringList(const QSettings &settings, const QString &key, const QStringList &fallback)
-{
-    const QString standIn = fallback.isEmpty() ? QStringLiteral("the default, an empty list")
-                                               : QStringLiteral("the default ") + fallback.join(QStringLiteral(", "));
-    return readSetting(settings, key, storedStringList, QStringLiteral("a list of texts"), standIn).value_or(fallback);
-}
-
-std::optional<QDateTime> readDate(const QSettings &settings, const QString &key)
-{
-    const auto date = [](const QVariant &stored) -> std::optional<QDateTime> {
-        if (stored.typeId() == QMetaType::QDateTime && stored.toDateTime().isValid())
-            return stored.toDateTime();
-        return std::nullopt;
-    };
-    return readSetting(settings, key, date, QStringLiteral("a date"), QStringLiteral("no date"));
 }
 
 } // namespace korvalt

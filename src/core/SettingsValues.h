@@ -20,6 +20,15 @@ std::optional<bool> storedBoolean(const QVariant &stored);
 // A finite number, or a text that reads as one; anything else is none.
 std::optional<double> storedNumber(const QVariant &stored);
 
+// A number from 0 to 1.
+std::optional<double> storedFraction(const QVariant &stored);
+
+// A text, possibly empty.
+std::optional<QString> storedText(const QVariant &stored);
+
+// A valid date and time.
+std::optional<QDateTime> storedDate(const QVariant &stored);
+
 // A list of texts, also a one-element list read back as a plain text (an empty text is an
 // empty list). None when absent or when any element is not a text.
 std::optional<QStringList> storedStringList(const QVariant &stored);
@@ -52,8 +61,5 @@ bool readBoolean(const QSettings &settings, const QString &key, bool fallback);
 std::optional<double> readFraction(const QSettings &settings, const QString &key, const QString &standIn);
 // One of the given texts (the raw values of a choice).
 QString readChoice(const QSettings &settings, const QString &key, const QStringList &choices, const QString &fallback);
-QStringList readStringList(const QSettings &settings, const QString &key, const QStringList &fallback);
-// A valid date and time, or none.
-std::optional<QDateTime> readDate(const QSettings &settings, const QString &key);
 
 } // namespace korvalt

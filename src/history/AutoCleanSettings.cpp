@@ -1,49 +1,9 @@
 #include "history/AutoCleanSettings.h"
 
-#include "core/SettingsValues.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSettings>
 
 namespace korvalt {
-namespace {
-
-std::optional<std::set<AutoCleanMode>> decodeModes(const QVariant &stored)
-{
-    if (stored.typeId() != QMetaType::QByteArray && stored.typeId() != QMetaType::QString)
-        return std::nullopt;
-    QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(stored.toByteArray(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return std::nullopt;
-    std::set<AutoCleanMode> modes;
-    for (const QJsonValue element : document.array()) {
-        const std::optional<AutoCleanMode> mode = autoCleanModeFromRawValue(element.toString());
-        if (!element.isString() || !mode)
-            return std::nullopt;
-        modes.insert(*mode);
-    }
-    return modes;
-}
-
-QByteArray encodeModes(const std::set<AutoCleanMode> &modes)
-{
-    QJsonArray array;
-    for (const AutoCleanMode mode : modes)
-        array.append(rawValue(mode));
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
-}
-
-void storeDate(QSettings &settings, const QString &key, const std::optional<QDateTime> &date)
-{
-    if (date)
-        settings.setValue(key, *date);
-    else
-        settings.remove(key);
-}
-
-} // namespace
 
 QString rawValue(AutoCleanMode mode)
 {
@@ -69,48 +29,69 @@ std::optional<AutoCleanMode> autoCleanModeFromRawValue(const QString &text)
     return std::nullopt;
 }
 
+std::optional<std::set<AutoCleanMode>> schema::storedAutoCleanModes(const QVariant &stored)
+{
+    if (stored.typeId() != QMetaType::QByteArray && stored.typeId() != QMetaType::QString)
+        return std::nullopt;
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(stored.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    std::set<AutoCleanMode> modes;
+    for (const QJsonValue element : document.array()) {
+        const std::optional<AutoCleanMode> mode = autoCleanModeFromRawValue(element.toString());
+        if (!element.isString() || !mode)
+            return std::nullopt;
+        modes.insert(*mode);
+    }
+    return modes;
+}
+
+QVariant schema::autoCleanModesStoredForm(const std::set<AutoCleanMode> &modes)
+{
+    QJsonArray array;
+    for (const AutoCleanMode mode : modes)
+        array.append(rawValue(mode));
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
 AutoCleanSettings AutoCleanSettings::load()
 {
-    QSettings settings;
     AutoCleanSettings loaded;
-    loaded.confirm = readBoolean(settings, confirmKey, false);
-    loaded.lastRunAt = readDate(settings, lastRunAtKey);
+    loaded.confirm = readSetting(schema::autoCleanConfirm);
+    loaded.lastRunAt = readStoredSetting(schema::autoCleanLastRunAt);
 
-    const std::optional<std::set<AutoCleanMode>> modes
-        = readSetting(settings, modesKey, decodeModes, QStringLiteral("a list of clean-up modes"),
-            QStringLiteral("the older ") + legacyModeKey + QStringLiteral(" or no modes"));
-    if (modes) {
+    if (const std::optional<std::set<AutoCleanMode>> modes = readStoredSetting(schema::autoCleanModes)) {
         loaded.modes = *modes;
-        loaded.lastDailyRunAt = readDate(settings, lastDailyRunAtKey);
-        loaded.lastWeeklyRunAt = readDate(settings, lastWeeklyRunAtKey);
+        loaded.lastDailyRunAt = readStoredSetting(schema::autoCleanLastDailyRunAt);
+        loaded.lastWeeklyRunAt = readStoredSetting(schema::autoCleanLastWeeklyRunAt);
         return loaded;
     }
-    const QString legacy = settings.value(legacyModeKey).toString();
-    const std::optional<AutoCleanMode> legacyMode = autoCleanModeFromRawValue(legacy);
+    const std::optional<AutoCleanMode> legacyMode
+        = autoCleanModeFromRawValue(readStoredSetting(schema::autoCleanLegacyMode).value_or(QString()));
     if (!legacyMode || *legacyMode == AutoCleanMode::none)
         return loaded;
     loaded.modes = {*legacyMode};
     loaded.lastDailyRunAt = loaded.lastRunAt;
     loaded.lastWeeklyRunAt = loaded.lastRunAt;
     save(loaded);
-    settings.remove(legacyModeKey);
+    removeSetting(schema::autoCleanLegacyMode);
     return loaded;
 }
 
 void AutoCleanSettings::save(const AutoCleanSettings &toSave, const std::optional<AutoCleanSettings> &inForce)
 {
-    QSettings settings;
     const auto changed = [&inForce, &toSave](auto member) { return !inForce || (*inForce).*member != toSave.*member; };
     if (changed(&AutoCleanSettings::modes))
-        settings.setValue(modesKey, encodeModes(toSave.modes));
+        storeSetting(schema::autoCleanModes, toSave.modes);
     if (changed(&AutoCleanSettings::confirm))
-        settings.setValue(confirmKey, toSave.confirm);
+        storeSetting(schema::autoCleanConfirm, toSave.confirm);
     if (changed(&AutoCleanSettings::lastRunAt))
-        storeDate(settings, lastRunAtKey, toSave.lastRunAt);
+        storeSetting(schema::autoCleanLastRunAt, toSave.lastRunAt);
     if (changed(&AutoCleanSettings::lastDailyRunAt))
-        storeDate(settings, lastDailyRunAtKey, toSave.lastDailyRunAt);
+        storeSetting(schema::autoCleanLastDailyRunAt, toSave.lastDailyRunAt);
     if (changed(&AutoCleanSettings::lastWeeklyRunAt))
-        storeDate(settings, lastWeeklyRunAtKey, toSave.lastWeeklyRunAt);
+        storeSetting(schema::autoCleanLastWeeklyRunAt, toSave.lastWeeklyRunAt);
 }
 
 } // namespace korvalt

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SettingsSchema.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -18,17 +20,18 @@ QString rawValue(AutoCleanMode mode);
 // Exactly one of the four raw values, case-sensitive; any other text is no mode.
 std::optional<AutoCleanMode> autoCleanModeFromRawValue(const QString &text);
 
+namespace schema {
+// The modes as a JSON array of their raw values, kept as data. While they cannot be read the older
+// single mode is.
+std::optional<std::set<AutoCleanMode>> storedAutoCleanModes(const QVariant &stored);
+QVariant autoCleanModesStoredForm(const std::set<AutoCleanMode> &modes);
+inline const SettingKey<std::set<AutoCleanMode>> autoCleanModes {"settings.autoClean.modes", {}, storedAutoCleanModes,
+    "a list of clean-up modes", "the older settings.autoClean.mode or no modes", autoCleanModesStoredForm};
+} // namespace schema
+
 // When the history is emptied of everything neither pinned nor locked, and when that last happened.
 // Kept in the user's settings key by key.
 struct AutoCleanSettings {
-    inline static const QString modesKey = QStringLiteral("settings.autoClean.modes");
-    inline static const QString confirmKey = QStringLiteral("settings.autoClean.confirm");
-    inline static const QString lastRunAtKey = QStringLiteral("settings.autoClean.lastRunAt");
-    inline static const QString lastDailyRunAtKey = QStringLiteral("settings.autoClean.lastDailyRunAt");
-    inline static const QString lastWeeklyRunAtKey = QStringLiteral("settings.autoClean.lastWeeklyRunAt");
-    // The older single-mode setting: only read, and turned into `modes`.
-    inline static const QString legacyModeKey = QStringLiteral("settings.autoClean.mode");
-
     std::set<AutoCleanMode> modes;
     bool confirm = false;
     std::optional<QDateTime> lastRunAt;

@@ -111,6 +111,8 @@ char *writeEscape(char *dst, char16_t c)
     }
 }
 
+} // namespace
+
 // Converts straight from UTF-16 into the output, run by run between the characters that need an
 // escape; those are ASCII, so a run never splits a surrogate pair.
 void appendJsonString(QByteArray &out, QStringView text)
@@ -136,6 +138,8 @@ void appendJsonString(QByteArray &out, QStringView text)
     *dst++ = '"';
     out.truncate(dst - out.constData());
 }
+
+namespace {
 
 template<std::size_t n> char *put(char *p, const char (&literal)[n])
 {

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -24,6 +25,10 @@ qsizetype estimatedJsonSize(const ClipboardItem &item);
 // The same appended to `out`, reserving `spare` bytes beyond it so that what the caller appends
 // next needs no reallocation; false (and `out` unspecified) when an entry cannot be represented.
 bool appendItems(const QList<ClipboardItem> &items, QByteArray &out, qsizetype spare = 0);
+
+// A JSON string literal of `text` in UTF-8 appended to `out`: quotes, backslashes and control
+// characters escaped, nothing else.
+void appendJsonString(QByteArray &out, QStringView text);
 
 struct DecodedItems {
     std::optional<QList<ClipboardItem>> items;

@@ -9,10 +9,36 @@ namespace korvalt {
 
 Q_LOGGING_CATEGORY(lcEncryption, KORVALT_APP_ID ".Encryption")
 
-using platform::KeychainStatus::itemNotFound;
-using platform::KeychainStatus::success;
+using platform::KeychainOutcome;
 
 namespace {
+// The keychain status numbers that the key's log lines print.
+int statusNumber(KeychainOutcome outcome)
+{
+    switch (outcome) {
+    case KeychainOutcome::Found:
+    case KeychainOutcome::Done:
+        return 0;
+    case KeychainOutcome::NotFound:
+        return -25300;
+    case KeychainOutcome::AlreadyExists:
+        return -25299;
+    case KeychainOutcome::Locked:
+        return -25308;
+    case KeychainOutcome::NoDefaultKeyring:
+        return -25307;
+    case KeychainOutcome::Unavailable:
+        return -25291;
+    case KeychainOutcome::Cancelled:
+        return -128;
+    case KeychainOutcome::NoAnswer:
+        return -36;
+    case KeychainOutcome::Failed:
+        break;
+    }
+    return -26276;
+}
+
 // Sealed values shorter than nonce + tag are refused before any cryptographic work.
 constexpr qsizetype minimumSealedSize = platform::aesGcmNonceSize + platform::aesGcmTagSize;
 
@@ -117,12 +143,12 @@ void EncryptionManager::prepareKeychain()
 
 std::optional<QByteArray> EncryptionManager::getOrCreateKey()
 {
-    auto [key, status] = loadKeyFromKeychain();
+    auto [key, outcome] = loadKeyFromKeychain();
     if (key)
         return key;
-    if (status != itemNotFound) {
+    if (outcome != KeychainOutcome::NotFound) {
         qCCritical(lcEncryption, "getOrCreateKey: Keychain error %d — refusing to create new key to prevent data loss",
-            int(status));
+            statusNumber(outcome));
         return std::nullopt;
     }
     QByteArray fresh = platform::secureRandomBytes(platform::aesGcmKeySize);
@@ -131,29 +157,29 @@ std::optional<QByteArray> EncryptionManager::getOrCreateKey()
     return fresh;
 }
 
-std::pair<std::optional<QByteArray>, std::int32_t> EncryptionManager::loadKeyFromKeychain()
+std::pair<std::optional<QByteArray>, KeychainOutcome> EncryptionManager::loadKeyFromKeychain()
 {
     const platform::Keychain::CopyResult result = m_keychain
         ? m_keychain->copyMatching(keychainService, keychainAccount)
-        : platform::Keychain::CopyResult {platform::KeychainStatus::notAvailable, std::nullopt};
-    if (result.status == itemNotFound)
-        return {std::nullopt, itemNotFound};
-    if (result.status == success && result.data)
-        return {result.data, success};
-    qCCritical(lcEncryption, "loadKeyFromKeychain: unexpected status %d", int(result.status));
-    return {std::nullopt, result.status};
+        : platform::Keychain::CopyResult {KeychainOutcome::Unavailable, std::nullopt, {}};
+    if (result.outcome == KeychainOutcome::NotFound)
+        return {std::nullopt, KeychainOutcome::NotFound};
+    if (result.outcome == KeychainOutcome::Found && result.data)
+        return {result.data, KeychainOutcome::Found};
+    qCCritical(lcEncryption, "loadKeyFromKeychain: unexpected status %d", statusNumber(result.outcome));
+    return {std::nullopt, result.outcome};
 }
 
 bool EncryptionManager::saveKeyToKeychain(const QByteArray &key)
 {
     if (!m_keychain)
         return false;
-    const std::int32_t deleted = m_keychain->deleteItem(keychainService, keychainAccount);
-    if (deleted != success && deleted != itemNotFound)
-        qCCritical(lcEncryption, "saveKeyToKeychain: delete returned %d", int(deleted));
-    const std::int32_t added = m_keychain->add(keychainService, keychainAccount, key);
-    if (added != success) {
-        qCCritical(lcEncryption, "saveKeyToKeychain: SecItemAdd failed with %d", int(added));
+    const KeychainOutcome deleted = m_keychain->deleteItem(keychainService, keychainAccount).outcome;
+    if (deleted != KeychainOutcome::Done && deleted != KeychainOutcome::NotFound)
+        qCCritical(lcEncryption, "saveKeyToKeychain: delete returned %d", statusNumber(deleted));
+    const KeychainOutcome added = m_keychain->add(keychainService, keychainAccount, key).outcome;
+    if (added != KeychainOutcome::Done) {
+        qCCritical(lcEncryption, "saveKeyToKeychain: SecItemAdd failed with %d", statusNumber(added));
         return false;
     }
     return true;

@@ -14,7 +14,8 @@ namespace korvalt {
 
 namespace platform {
 class Keychain;
-}
+enum class KeychainOutcome;
+} // namespace platform
 
 Q_DECLARE_LOGGING_CATEGORY(lcEncryption)
 
@@ -49,7 +50,7 @@ public:
     void prepareKeychain();
 
     std::optional<QByteArray> getOrCreateKey();
-    std::pair<std::optional<QByteArray>, std::int32_t> loadKeyFromKeychain();
+    std::pair<std::optional<QByteArray>, platform::KeychainOutcome> loadKeyFromKeychain();
     bool saveKeyToKeychain(const QByteArray &key);
     void reportFailure(const QString &operation, const QString &reason);
     // Announces a failure for want of a usable key when it begins an outage.

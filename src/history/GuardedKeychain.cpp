@@ -5,7 +5,12 @@
 
 namespace korvalt {
 
-using platform::KeychainStatus::ioError;
+using platform::KeychainOutcome;
+using platform::KeychainResult;
+
+namespace {
+const KeychainResult noAnswer {KeychainOutcome::NoAnswer, QStringLiteral("the keyring did not answer an earlier call")};
+} // namespace
 
 // What a queued call to the handler still reaches once the keyring has gone.
 struct GuardedKeychain::Shared {
@@ -44,58 +49,58 @@ void GuardedKeychain::setOnAnswering(std::function<void()> handler)
 
 // Callers take turns while the keyring answers (the history loads on a thread of its own while
 // the main thread may ask too); none waits on a keyring that did not answer.
-template<typename Call> std::int32_t GuardedKeychain::guarded(const Call &call)
+template<typename Call> KeychainResult GuardedKeychain::guarded(const Call &call)
 {
     if (!m_answering)
-        return ioError;
+        return noAnswer;
     std::lock_guard lock(m_callMutex);
     if (!m_answering)
-        return ioError;
+        return noAnswer;
     return call();
 }
 
-std::int32_t GuardedKeychain::prepare()
+KeychainResult GuardedKeychain::prepare()
 {
-    const std::int32_t status = guarded([&] { return m_keychain.prepare(); });
-    if (status == ioError)
-        startProbe([this] { return m_keychain.prepare(); });
-    return status;
+    KeychainResult result = guarded([&] { return m_keychain.prepare(); });
+    if (result.outcome == KeychainOutcome::NoAnswer)
+        startProbe([this] { return m_keychain.prepare().outcome; });
+    return result;
 }
 
 platform::Keychain::CopyResult GuardedKeychain::copyMatching(const QString &service, const QString &account)
 {
-    CopyResult result {ioError, std::nullopt};
+    CopyResult result {noAnswer.outcome, std::nullopt, noAnswer.error};
     guarded([&] {
         result = m_keychain.copyMatching(service, account);
-        return result.status;
+        return KeychainResult {result.outcome, result.error};
     });
-    if (result.status == ioError)
+    if (result.outcome == KeychainOutcome::NoAnswer)
         startProbeOfLookup(service, account);
     return result;
 }
 
-std::int32_t GuardedKeychain::deleteItem(const QString &service, const QString &account)
+KeychainResult GuardedKeychain::deleteItem(const QString &service, const QString &account)
 {
-    const std::int32_t status = guarded([&] { return m_keychain.deleteItem(service, account); });
-    if (status == ioError)
+    KeychainResult result = guarded([&] { return m_keychain.deleteItem(service, account); });
+    if (result.outcome == KeychainOutcome::NoAnswer)
         startProbeOfLookup(service, account);
-    return status;
+    return result;
 }
 
-std::int32_t GuardedKeychain::add(const QString &service, const QString &account, const QByteArray &data)
+KeychainResult GuardedKeychain::add(const QString &service, const QString &account, const QByteArray &data)
 {
-    const std::int32_t status = guarded([&] { return m_keychain.add(service, account, data); });
-    if (status == ioError)
+    KeychainResult result = guarded([&] { return m_keychain.add(service, account, data); });
+    if (result.outcome == KeychainOutcome::NoAnswer)
         startProbeOfLookup(service, account);
-    return status;
+    return result;
 }
 
 void GuardedKeychain::startProbeOfLookup(const QString &service, const QString &account)
 {
-    startProbe([this, service, account] { return m_keychain.copyMatching(service, account).status; });
+    startProbe([this, service, account] { return m_keychain.copyMatching(service, account).outcome; });
 }
 
-void GuardedKeychain::startProbe(std::function<std::int32_t()> ask)
+void GuardedKeychain::startProbe(std::function<KeychainOutcome()> ask)
 {
     if (!m_answering.exchange(false))
         return;
@@ -107,7 +112,7 @@ void GuardedKeychain::startProbe(std::function<std::int32_t()> ask)
 
 // Probes are due at fixed intervals from the time-out; one that overran its slot waits a whole
 // interval before the next.
-void GuardedKeychain::probe(const std::function<std::int32_t()> &ask, SaveClock::TimePoint due)
+void GuardedKeychain::probe(const std::function<KeychainOutcome()> &ask, SaveClock::TimePoint due)
 {
     std::unique_lock wait(m_probeMutex);
     while (!m_stopping) {
@@ -119,7 +124,7 @@ void GuardedKeychain::probe(const std::function<std::int32_t()> &ask, SaveClock:
         bool answered = false;
         {
             std::lock_guard call(m_callMutex);
-            answered = ask() != ioError;
+            answered = ask() != KeychainOutcome::NoAnswer;
         }
         wait.lock();
         if (answered)

@@ -14,7 +14,7 @@
 namespace korvalt {
 
 // A keyring that is never waited on twice. After one call that got no answer (a time-out or a
-// broken transport: ioError), every call answers ioError at once, so the key counts as
+// broken transport: NoAnswer), every call answers NoAnswer at once, so the key counts as
 // unavailable and the main thread never blocks on the keyring again; a probe on a thread of its
 // own asks the keyring every `probeInterval` until it answers, and then calls go through again
 // and `onAnswering` runs on the main thread. Calls from several threads take turns.
@@ -29,10 +29,10 @@ public:
     GuardedKeychain(const GuardedKeychain &) = delete;
     GuardedKeychain &operator=(const GuardedKeychain &) = delete;
 
-    std::int32_t prepare() override;
+    platform::KeychainResult prepare() override;
     CopyResult copyMatching(const QString &service, const QString &account) override;
-    std::int32_t deleteItem(const QString &service, const QString &account) override;
-    std::int32_t add(const QString &service, const QString &account, const QByteArray &data) override;
+    platform::KeychainResult deleteItem(const QString &service, const QString &account) override;
+    platform::KeychainResult add(const QString &service, const QString &account, const QByteArray &data) override;
 
     bool answering() const { return m_answering; }
     // Runs on the main thread each time the keyring answers again after it did not.
@@ -40,10 +40,10 @@ public:
 
 private:
     struct Shared;
-    template<typename Call> std::int32_t guarded(const Call &call);
+    template<typename Call> platform::KeychainResult guarded(const Call &call);
     // After a call that got no answer: asks the keyring the same way until it answers.
-    void startProbe(std::function<std::int32_t()> ask);
-    void probe(const std::function<std::int32_t()> &ask, SaveClock::TimePoint due);
+    void startProbe(std::function<platform::KeychainOutcome()> ask);
+    void probe(const std::function<platform::KeychainOutcome()> &ask, SaveClock::TimePoint due);
     void startProbeOfLookup(const QString &service, const QString &account);
 
     platform::Keychain &m_keychain;

@@ -1,9 +1,8 @@
 #include "integration/ExclusionSettings.h"
 
-#include "core/SettingsValues.h"
+#include "core/SettingsSchema.h"
 
 #include <QLoggingCategory>
-#include <QSettings>
 #include <QStringList>
 
 #include <algorithm>
@@ -18,7 +17,7 @@ namespace {
 // an application are left out, so the next save writes the list without them.
 QSet<QString> storedIdentifiers()
 {
-    const QStringList list = readStringList(QSettings(), ExclusionSettings::settingsKey, {});
+    const QStringList list = readSetting(schema::excludedApplications);
     QSet<QString> identifiers;
     for (const QString &identifier : list) {
         if (ExclusionSettings::isUsableIdentifier(identifier))
@@ -85,7 +84,7 @@ void ExclusionSettings::save() const
 {
     QStringList sorted(m_excludedBundleIds.cbegin(), m_excludedBundleIds.cend());
     std::sort(sorted.begin(), sorted.end());
-    QSettings().setValue(settingsKey, sorted);
+    storeSetting(schema::excludedApplications, sorted);
 }
 
 } // namespace korvalt

@@ -15,7 +15,6 @@ class ExclusionSettings : public QObject {
     Q_PROPERTY(QSet<QString> excludedBundleIds READ excludedBundleIds WRITE setExcludedBundleIds NOTIFY
             excludedBundleIdsChanged)
 public:
-    static inline const QString settingsKey = QStringLiteral("settings.excludedBundleIds");
     // Application identifiers are short names (desktop file names, WM classes, D-Bus names).
     static constexpr qsizetype maximumIdentifierLength = 255;
 

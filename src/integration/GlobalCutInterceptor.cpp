@@ -98,8 +98,7 @@ void GlobalCutInterceptor::postKey(std::uint64_t flags, std::uint16_t keyCode)
     const bool echoes = matchesShortcut(keyCode, flags);
     if (echoes)
         ++m_pendingEchoes;
-    if (!m_services.keyboard->postKeystroke(keyCode, flags, platform::KeystrokeDestination::hid) && echoes
-        && m_pendingEchoes > 0)
+    if (!m_services.keyboard->postKeystroke(keyCode, flags) && echoes && m_pendingEchoes > 0)
         --m_pendingEchoes;
 }
 

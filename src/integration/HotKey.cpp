@@ -15,7 +15,7 @@ HotKey::HotKey(platform::HotKeyRegistrar &registrar, std::function<void()> handl
 }
 
 std::unique_ptr<HotKey> HotKey::create(platform::HotKeyRegistrar &registrar, std::uint32_t keyCode,
-    std::uint32_t carbonModifiers, std::function<void()> handler)
+    std::uint64_t modifierFlags, std::function<void()> handler)
 {
     std::unique_ptr<HotKey> hotKey(new HotKey(registrar, std::move(handler)));
     // Every press runs the handler, whichever hot key it names: this process registers only one.
@@ -23,7 +23,7 @@ std::unique_ptr<HotKey> HotKey::create(platform::HotKeyRegistrar &registrar, std
         if (key->m_handler)
             key->m_handler();
     });
-    const auto registration = registrar.registerHotKey(keyCode, carbonModifiers);
+    const auto registration = registrar.registerHotKey(keyCode, modifierFlags);
     if (registration.outcome != platform::HotKeyRegistrar::Outcome::Registered) {
         qCInfo(lcHotKey, "The hot key was refused: %s", qUtf8Printable(registration.error));
         return nullptr; // dropping the half-made hot key removes its handler

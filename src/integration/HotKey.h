@@ -14,7 +14,7 @@ class HotKey {
 public:
     // A registered hot key, or null when the registrar refuses the combination (logged with why).
     static std::unique_ptr<HotKey> create(platform::HotKeyRegistrar &registrar, std::uint32_t keyCode,
-        std::uint32_t carbonModifiers, std::function<void()> handler);
+        std::uint64_t modifierFlags, std::function<void()> handler);
     ~HotKey();
 
     HotKey(const HotKey &) = delete;

@@ -21,7 +21,7 @@ bool HotkeyCoordinator::registerToggle(const Shortcut &shortcut)
 {
     m_manager.hotKey.reset();
     QPointer<HotkeyCoordinator> self(this);
-    m_manager.hotKey = HotKey::create(m_registrar, shortcut.keyCode, shortcut.modifiers, [self] {
+    m_manager.hotKey = HotKey::create(m_registrar, shortcut.keyCode, eventFlags(shortcut.modifiers), [self] {
         if (self)
             self->fireToggle();
     });

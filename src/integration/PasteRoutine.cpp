@@ -108,7 +108,7 @@ void waitUntilFrontmost(const platform::RunningApplication &target, std::functio
 
 void postCommandV(platform::KeyboardSynthesizer &keyboard)
 {
-    keyboard.postKeystroke(vKeyCode, commandFlag, platform::KeystrokeDestination::session);
+    keyboard.postKeystroke(vKeyCode, commandFlag);
 }
 
 } // namespace korvalt

@@ -2,6 +2,7 @@
 
 #include "app/LanguageManager.h"
 #include "history/ClipboardItem.h"
+#include "history/ClipboardItemJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -244,99 +245,68 @@ QString withoutDiacritics(const QString &text)
     return QString::fromUcs4(kept.constData(), kept.size()).normalized(QString::NormalizationForm_C);
 }
 
-void writeJSONString(const QString &text, QString &out)
+// The history codec's string literal, with slashes escaped as well.
+void writeJSONString(const QString &text, QByteArray &out)
 {
-    out.append(u'"');
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'"':
-            out.append(u"\\\"");
-            break;
-        case u'\\':
-            out.append(u"\\\\");
-            break;
-        case u'/':
-            out.append(u"\\/");
-            break;
-        case u'\b':
-            out.append(u"\\b");
-            break;
-        case u'\f':
-            out.append(u"\\f");
-            break;
-        case u'\n':
-            out.append(u"\\n");
-            break;
-        case u'\r':
-            out.append(u"\\r");
-            break;
-        case u'\t':
-            out.append(u"\\t");
-            break;
-        default:
-            if (c.unicode() < 0x20)
-                out.append(QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')));
-            else
-                out.append(c);
-        }
-    }
-    out.append(u'"');
+    QByteArray literal;
+    appendJsonString(literal, text);
+    out.append(literal.replace('/', "\\/"));
 }
 
-void writeJSONNumber(double number, QString &out)
+void writeJSONNumber(double number, QByteArray &out)
 {
     // Whole numbers that a double holds exactly keep their integer form.
     constexpr double exactLimit = 9007199254740992.0; // 2^53
     if (std::isfinite(number) && std::trunc(number) == number && std::abs(number) <= exactLimit)
-        out.append(QString::number(static_cast<qint64>(number)));
+        out.append(QByteArray::number(static_cast<qint64>(number)));
     else
-        out.append(QString::number(number, 'g', QLocale::FloatingPointShortest));
+        out.append(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
 }
 
-void writeJSONValue(const QJsonValue &value, int depth, QString &out);
+void writeJSONValue(const QJsonValue &value, int depth, QByteArray &out);
 
-void indent(int depth, QString &out)
+void indent(int depth, QByteArray &out)
 {
-    out.append(QString(qsizetype(depth) * 2, u' '));
+    out.append(qsizetype(depth) * 2, ' ');
 }
 
-void writeJSONArray(const QJsonArray &array, int depth, QString &out)
+void writeJSONArray(const QJsonArray &array, int depth, QByteArray &out)
 {
     if (array.isEmpty()) {
-        out.append(u"[]");
+        out.append("[]");
         return;
     }
-    out.append(u"[\n");
+    out.append("[\n");
     for (qsizetype i = 0; i < array.size(); ++i) {
         indent(depth + 1, out);
         writeJSONValue(array.at(i), depth + 1, out);
-        out.append(i + 1 < array.size() ? u",\n" : u"\n");
+        out.append(i + 1 < array.size() ? ",\n" : "\n");
     }
     indent(depth, out);
-    out.append(u']');
+    out.append(']');
 }
 
-void writeJSONObject(const QJsonObject &object, int depth, QString &out)
+void writeJSONObject(const QJsonObject &object, int depth, QByteArray &out)
 {
     if (object.isEmpty()) {
-        out.append(u"{}");
+        out.append("{}");
         return;
     }
     QStringList keys = object.keys();
     std::sort(keys.begin(), keys.end()); // code-unit order
-    out.append(u"{\n");
+    out.append("{\n");
     for (qsizetype i = 0; i < keys.size(); ++i) {
         indent(depth + 1, out);
         writeJSONString(keys.at(i), out);
-        out.append(u" : ");
+        out.append(" : ");
         writeJSONValue(object.value(keys.at(i)), depth + 1, out);
-        out.append(i + 1 < keys.size() ? u",\n" : u"\n");
+        out.append(i + 1 < keys.size() ? ",\n" : "\n");
     }
     indent(depth, out);
-    out.append(u'}');
+    out.append('}');
 }
 
-void writeJSONValue(const QJsonValue &value, int depth, QString &out)
+void writeJSONValue(const QJsonValue &value, int depth, QByteArray &out)
 {
     switch (value.type()) {
     case QJsonValue::Object:
@@ -352,11 +322,11 @@ void writeJSONValue(const QJsonValue &value, int depth, QString &out)
         writeJSONNumber(value.toDouble(), out);
         break;
     case QJsonValue::Bool:
-        out.append(value.toBool() ? u"true" : u"false");
+        out.append(value.toBool() ? "true" : "false");
         break;
     case QJsonValue::Null:
     case QJsonValue::Undefined:
-        out.append(u"null");
+        out.append("null");
         break;
     }
 }
@@ -394,14 +364,14 @@ std::optional<QString> formatJSON(const QString &text)
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
         return std::nullopt;
-    QString out;
+    QByteArray out;
     if (document.isObject())
         writeJSONObject(document.object(), 0, out);
     else if (document.isArray())
         writeJSONArray(document.array(), 0, out);
     else
         return std::nullopt;
-    return out;
+    return QString::fromUtf8(out);
 }
 
 std::optional<QString> apply(TextTransform transform, const QString &text)

@@ -11,8 +11,8 @@ namespace korvalt::platform {
 
 // System-wide hot keys: an application installs handlers for hot-key presses and registers key
 // combinations; each press reaches the installed handlers on the main thread with the pressed
-// registration. Key codes are macOS virtual key codes; modifiers are Carbon masks (Command
-// 0x100, Shift 0x200, Option 0x800, Control 0x1000).
+// registration. Key codes are macOS virtual key codes; modifiers are key-event flags (Command
+// 0x100000, Option 0x80000, Control 0x40000, Shift 0x20000).
 class HotKeyRegistrar {
 public:
     using Ref = std::uint64_t;
@@ -37,7 +37,7 @@ public:
     virtual std::optional<Ref> installPressedHandler(PressedHandler handler);
     virtual void removePressedHandler(Ref handler);
 
-    virtual Result registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers) = 0;
+    virtual Result registerHotKey(std::uint32_t keyCode, std::uint64_t modifierFlags) = 0;
     virtual void unregisterHotKey(Ref hotKey) = 0;
 
 protected:

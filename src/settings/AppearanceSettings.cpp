@@ -1,10 +1,7 @@
 #include "settings/AppearanceSettings.h"
 
-#include "core/SettingsValues.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSettings>
 
 #include <cmath>
 #include <limits>
@@ -70,22 +67,15 @@ std::optional<QColor> AppearanceSettings::decodeColor(const QVariant &stored)
 
 AppearanceSettings AppearanceSettings::load()
 {
-    QSettings settings;
     AppearanceSettings loaded;
     QStringList styles;
     for (const BlockStyle style : allBlockStyles)
         styles.append(rawValue(style));
-    loaded.blockStyle
-        = readChoice(settings, blockStyleKey, styles, rawValue(BlockStyle::alternate)) == rawValue(BlockStyle::single)
-        ? BlockStyle::single
-        : BlockStyle::alternate;
-    const auto color = [&settings](const QString &key) {
-        return nearestPaletteColor(readSetting(
-            settings, key, decodeColor, QStringLiteral("a colour"), QStringLiteral("the first palette colour")));
-    };
-    loaded.colorA = color(colorAKey);
-    loaded.colorB = color(colorBKey);
-    loaded.singleColor = color(singleColorKey);
+    loaded.blockStyle = readSetting(schema::blockStyle, styles) == rawValue(BlockStyle::single) ? BlockStyle::single
+                                                                                                : BlockStyle::alternate;
+    loaded.colorA = nearestPaletteColor(readStoredSetting(schema::colorA));
+    loaded.colorB = nearestPaletteColor(readStoredSetting(schema::colorB));
+    loaded.singleColor = nearestPaletteColor(readStoredSetting(schema::singleColor));
     return loaded;
 }
 

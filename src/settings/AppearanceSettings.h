@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SettingsSchema.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QString>
@@ -17,11 +19,6 @@ QString rawValue(BlockStyle style);
 
 // How blocks are coloured: alternately with two palette colours, or with one.
 struct AppearanceSettings {
-    inline static const QString blockStyleKey = QStringLiteral("appearance.blockStyle");
-    inline static const QString colorAKey = QStringLiteral("appearance.colorA");
-    inline static const QString colorBKey = QStringLiteral("appearance.colorB");
-    inline static const QString singleColorKey = QStringLiteral("appearance.singleColor");
-
     BlockStyle blockStyle = BlockStyle::alternate;
     QColor colorA;
     QColor colorB;
@@ -36,11 +33,21 @@ struct AppearanceSettings {
     // A stored colour: its sRGB components as a small JSON array, [r, g, b] or [r, g, b, a], kept as data.
     static std::optional<QColor> decodeColor(const QVariant &stored);
 
-    // Reads the four keys of the settings; a missing or unreadable value gives the default (an
+    // Reads the block style and the three colours of the settings; a missing or unreadable value gives the default (an
     // unreadable one with a log line).
     static AppearanceSettings load();
 
     bool operator==(const AppearanceSettings &) const = default;
 };
+
+// The block colours; one that cannot be read is the first palette colour, as is none.
+namespace schema {
+inline const SettingKey<QColor> colorA {
+    "appearance.colorA", {}, AppearanceSettings::decodeColor, "a colour", "the first palette colour"};
+inline const SettingKey<QColor> colorB {
+    "appearance.colorB", {}, AppearanceSettings::decodeColor, "a colour", "the first palette colour"};
+inline const SettingKey<QColor> singleColor {
+    "appearance.singleColor", {}, AppearanceSettings::decodeColor, "a colour", "the first palette colour"};
+} // namespace schema
 
 } // namespace korvalt

@@ -2,12 +2,12 @@
 
 #include "app/LanguageManager.h"
 #include "core/MainQueue.h"
+#include "core/SettingsSchema.h"
 #include "settings/OnboardingView.h"
 
 #include <QCloseEvent>
 #include <QPointer>
 #include <QScreen>
-#include <QSettings>
 #include <QVBoxLayout>
 
 namespace korvalt {
@@ -37,7 +37,7 @@ OnboardingWindowController::OnboardingWindowController(std::function<void()> onD
 
 void OnboardingWindowController::completeOnboarding()
 {
-    QSettings().setValue(completedKey, true);
+    storeSetting(schema::onboardingCompleted, true);
     close();
 }
 
@@ -69,7 +69,7 @@ void OnboardingWindowController::closeEvent(QCloseEvent *event)
     event->accept();
     // Whoever owns the window may drop it from this callback, so it runs after the close returns.
     runOnMain([dismiss = std::exchange(m_onDismiss, {})] {
-        QSettings().setValue(completedKey, true);
+        storeSetting(schema::onboardingCompleted, true);
         if (dismiss)
             dismiss();
     });

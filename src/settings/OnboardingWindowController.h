@@ -18,8 +18,6 @@ class SettingsHost;
 class OnboardingWindowController : public QWidget {
     Q_OBJECT
 public:
-    inline static const QString completedKey = QStringLiteral("onboarding.completed");
-
     // A window ready to show.
     static std::unique_ptr<OnboardingWindowController> make(SettingsHost &host, std::function<void()> onDismiss);
 

@@ -7,6 +7,7 @@
 #include "app/ThemeManager.h"
 #include "core/AppInfo.h"
 #include "integration/ExclusionSettings.h"
+#include "integration/ShortcutSettings.h"
 #include "settings/ExclusionRulesEditor.h"
 #include "settings/FittingRow.h"
 #include "settings/FlatCapsuleButton.h"
@@ -30,9 +31,6 @@
 
 namespace korvalt {
 namespace {
-
-constexpr Shortcut defaultPanelShortcut {9, CarbonModifier::command | CarbonModifier::option};
-constexpr Shortcut defaultCutShortcut {7, CarbonModifier::command};
 
 SettingsSection *section(const char *titleKey, QWidget *content)
 {
@@ -212,7 +210,7 @@ QWidget *SettingsContentView::shortcutRow(bool panelShortcut)
     };
     connect(recorder, &ShortcutRecorderView::shortcutRecorded, this, write);
     connect(restore, &QAbstractButton::clicked, this,
-        [write, panelShortcut] { write(panelShortcut ? defaultPanelShortcut : defaultCutShortcut); });
+        [write, panelShortcut] { write((panelShortcut ? schema::globalShortcut : schema::cutShortcut).fallback); });
     // The recorder may end its recording as it is deleted with this screen: the hook holds only the host.
     connect(recorder, &ShortcutRecorderView::recordingChanged, recorder,
         [&host = m_host](bool recording) { host.setPanelHotKeySuspended(recording); });

@@ -1,10 +1,8 @@
 #include "sync/CloudSyncCoordinator.h"
 
-#include "core/SettingsValues.h"
+#include "core/SettingsSchema.h"
 #include "history/Store.h"
 #include "sync/CloudRecordMapping.h"
-
-#include <QSettings>
 
 Q_LOGGING_CATEGORY(korvalt::lcCloudSync, KORVALT_APP_ID ".CloudSync")
 
@@ -39,7 +37,7 @@ CloudSyncCoordinator::CloudSyncCoordinator(Store &store, Environment environment
         m_database = &m_container->privateCloudDatabase();
     }
     // Read, not written back: an unreadable switch stays as stored until the user sets it.
-    m_syncEnabled = readBoolean(QSettings(), syncEnabledKey, false);
+    m_syncEnabled = readSetting(schema::cloudSyncEnabled);
     followSyncSwitch();
 }
 
@@ -54,7 +52,7 @@ void CloudSyncCoordinator::setSyncEnabled(bool enabled)
 
 void CloudSyncCoordinator::syncEnabledDidChange()
 {
-    QSettings().setValue(syncEnabledKey, m_syncEnabled);
+    storeSetting(schema::cloudSyncEnabled, m_syncEnabled);
     followSyncSwitch();
 }
 
@@ -243,16 +241,16 @@ void CloudSyncCoordinator::fetchZoneChanges(const std::optional<platform::Server
 
 std::optional<platform::ServerChangeToken> CloudSyncCoordinator::loadChangeToken()
 {
-    const QVariant stored = QSettings().value(changeTokenKey);
-    if (stored.typeId() != QMetaType::QString || !isSyncTokenText(stored.toString()))
+    const std::optional<QString> stored = readStoredSetting(schema::cloudSyncChangeToken);
+    if (!stored || !isSyncTokenText(*stored))
         return std::nullopt;
-    return platform::ServerChangeToken {stored.toString()};
+    return platform::ServerChangeToken {*stored};
 }
 
 void CloudSyncCoordinator::saveChangeToken(const platform::ServerChangeToken &token)
 {
     if (isSyncTokenText(token.syncToken))
-        QSettings().setValue(changeTokenKey, token.syncToken);
+        storeSetting(schema::cloudSyncChangeToken, token.syncToken);
 }
 
 QString CloudSyncCoordinator::localized(const QString &key) const

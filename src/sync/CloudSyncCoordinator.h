@@ -71,8 +71,6 @@ public:
     };
     using FetchCompletion = std::function<void(const FetchResult *result, const platform::CloudError *error)>;
 
-    inline static const QString syncEnabledKey = QStringLiteral("settings.iCloudSyncEnabled");
-    inline static const QString changeTokenKey = QStringLiteral("cloudSyncChangeToken");
     inline static const QString zoneName = QStringLiteral("ClipboardHistory");
     inline static const QString subscriptionID = QStringLiteral("clipboard-changes");
     inline static const QString testEnvironmentVariable = QStringLiteral("XCTestConfigurationFilePath");

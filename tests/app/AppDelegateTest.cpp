@@ -97,7 +97,7 @@ protected:
     // The hot key arrives on the main queue, as the registrar's handler hands it on.
     bool pressHotKey(const Shortcut &shortcut)
     {
-        const bool registered = hotKeys.press(shortcut.keyCode, shortcut.modifiers);
+        const bool registered = hotKeys.press(shortcut.keyCode, eventFlags(shortcut.modifiers));
         test::drainMainQueue();
         return registered;
     }
@@ -278,7 +278,7 @@ TEST_F(AppDelegateTest, LaunchStartsCaptureTrayHotKeyCutTapAndOnboarding)
     EXPECT_NE(app.statusBar(), nullptr);
     ASSERT_EQ(hotKeys.registrations().size(), 1u);
     EXPECT_EQ(hotKeys.registrations()[0].keyCode, 9u);
-    EXPECT_EQ(hotKeys.registrations()[0].carbonModifiers, 2304u);
+    EXPECT_EQ(carbonModifiers(hotKeys.registrations()[0].modifierFlags), 2304u);
     ASSERT_NE(app.hotkeyCoordinator().cutInterceptor(), nullptr);
     EXPECT_TRUE(app.hotkeyCoordinator().cutInterceptor()->isRunning());
     EXPECT_EQ(app.hotkeyCoordinator().cutInterceptor()->shortcut(), AppDelegate::defaultCutShortcut);
@@ -311,7 +311,7 @@ TEST_F(AppDelegateTest, LaunchWithTheCutFeatureOffStartsNoTap)
 
 TEST_F(AppDelegateTest, HotKeyThatCannotBeRegisteredLeavesTheRestOfLaunchRunning)
 {
-    hotKeys.takeByOtherClient(9, 2304);
+    hotKeys.takeByOtherClient(9, eventFlags(2304));
     AppDelegate &app = launched();
     EXPECT_TRUE(hotKeys.registrations().empty());
     EXPECT_NE(app.statusBar(), nullptr);
@@ -348,7 +348,7 @@ TEST_F(AppDelegateTest, GetStartedCompletesOnboardingAndDropsTheWindow)
 TEST_F(AppDelegateTest, TestEnvironmentStartsNothingAndStillSavesAtQuit)
 {
     environmentNames = {QStringLiteral("HOME"), AppDelegate::testEnvironmentVariable};
-    QSettings().setValue(CloudSyncCoordinator::syncEnabledKey, true);
+    QSettings().setValue(QStringLiteral("settings.iCloudSyncEnabled"), true);
     AppDelegate &app = launched();
 
     EXPECT_EQ(app.watcher(), nullptr);
@@ -370,7 +370,7 @@ TEST_F(AppDelegateTest, TestEnvironmentStartsNothingAndStillSavesAtQuit)
 
 TEST_F(AppDelegateTest, LaunchStartsCloudSyncWhenSwitchedOnAndTerminationStopsIt)
 {
-    QSettings().setValue(CloudSyncCoordinator::syncEnabledKey, true);
+    QSettings().setValue(QStringLiteral("settings.iCloudSyncEnabled"), true);
     AppDelegate &app = launched();
     EXPECT_EQ(app.cloudSync().syncState(), CloudSyncCoordinator::SyncState::checking());
     scheduler.advance(0);
@@ -576,7 +576,7 @@ TEST_F(AppDelegateTest, RefusedShortcutRollsBackToTheOldHotKey)
 {
     AppDelegate &app = launched();
     const Shortcut taken {40, CarbonModifier::control};
-    hotKeys.takeByOtherClient(taken.keyCode, taken.modifiers);
+    hotKeys.takeByOtherClient(taken.keyCode, eventFlags(taken.modifiers));
 
     EXPECT_FALSE(app.updateShortcut(taken));
     EXPECT_EQ(app.shortcut(), AppDelegate::defaultShortcut);
@@ -762,7 +762,7 @@ TEST_F(AppDelegateAutoCleanTest, ACleanAndTheSettingsScreenStoreOnlyWhatChangedA
 {
     const QDateTime dayBefore = scheduler.now().addDays(-2);
     AutoCleanSettings::save({{AutoCleanMode::daily}, false, dayBefore, dayBefore, {}});
-    QSettings().setValue(AutoCleanSettings::confirmKey, QStringLiteral("maybe"));
+    QSettings().setValue(QStringLiteral("settings.autoClean.confirm"), QStringLiteral("maybe"));
     settings.reopenAsNextLaunch();
     AppDelegate &app = make();
     app.store().add(ClipboardItem::makeText(QStringLiteral("plain")));
@@ -775,7 +775,7 @@ TEST_F(AppDelegateAutoCleanTest, ACleanAndTheSettingsScreenStoreOnlyWhatChangedA
     delegate.reset();
 
     settings.reopenAsNextLaunch();
-    EXPECT_EQ(QSettings().value(AutoCleanSettings::confirmKey), QStringLiteral("maybe"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("settings.autoClean.confirm")), QStringLiteral("maybe"));
     const AutoCleanSettings stored = AutoCleanSettings::load();
     EXPECT_EQ(stored.modes, (std::set {AutoCleanMode::daily, AutoCleanMode::weekly}));
     EXPECT_EQ(stored.lastDailyRunAt, scheduler.now());

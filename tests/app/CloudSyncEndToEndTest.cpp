@@ -57,7 +57,8 @@ protected:
     {
         ASSERT_TRUE(qEnvironmentVariableIsSet("DISPLAY"));
         ASSERT_TRUE(home.isValid());
-        ASSERT_EQ(platform::WebAuthTokenStore(keychain).replace(QStringLiteral("e2e-web-token")), 0);
+        ASSERT_EQ(platform::WebAuthTokenStore(keychain).replace(QStringLiteral("e2e-web-token")).outcome,
+            platform::KeychainOutcome::Done);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));

@@ -46,10 +46,10 @@ TEST_F(AutoCleanSettingsTest, SavingWithoutDatesRemovesTheirKeys)
     AutoCleanSettings::save({{Mode::daily}, false, std::nullopt, std::nullopt, std::nullopt});
     isolated.reopenAsNextLaunch();
     QSettings settings;
-    for (const QString &key :
-        {AutoCleanSettings::lastRunAtKey, AutoCleanSettings::lastDailyRunAtKey, AutoCleanSettings::lastWeeklyRunAtKey})
+    for (const QString &key : {QStringLiteral("settings.autoClean.lastRunAt"),
+             QStringLiteral("settings.autoClean.lastDailyRunAt"), QStringLiteral("settings.autoClean.lastWeeklyRunAt")})
         EXPECT_FALSE(settings.contains(key)) << key.toStdString();
-    EXPECT_EQ(settings.value(AutoCleanSettings::modesKey).toByteArray(), QByteArray(R"(["daily"])"));
+    EXPECT_EQ(settings.value(QStringLiteral("settings.autoClean.modes")).toByteArray(), QByteArray(R"(["daily"])"));
 }
 
 struct Migration {
@@ -65,10 +65,10 @@ class AutoCleanMigration : public AutoCleanSettingsTest, public ::testing::WithP
 TEST_P(AutoCleanMigration, TheOlderSingleModeIsTurnedIntoTheNewForm)
 {
     const Migration &row = GetParam();
-    test::storeOrRemove(AutoCleanSettings::modesKey, row.modes);
-    test::storeOrRemove(AutoCleanSettings::legacyModeKey, row.legacy);
-    QSettings().setValue(AutoCleanSettings::lastRunAtKey, stamp);
-    QSettings().setValue(AutoCleanSettings::confirmKey, true);
+    test::storeOrRemove(QStringLiteral("settings.autoClean.modes"), row.modes);
+    test::storeOrRemove(QStringLiteral("settings.autoClean.mode"), row.legacy);
+    QSettings().setValue(QStringLiteral("settings.autoClean.lastRunAt"), stamp);
+    QSettings().setValue(QStringLiteral("settings.autoClean.confirm"), true);
     isolated.reopenAsNextLaunch();
 
     const AutoCleanSettings loaded = AutoCleanSettings::load();
@@ -81,7 +81,7 @@ TEST_P(AutoCleanMigration, TheOlderSingleModeIsTurnedIntoTheNewForm)
 
     isolated.reopenAsNextLaunch();
     QSettings settings;
-    EXPECT_EQ(settings.contains(AutoCleanSettings::legacyModeKey), !row.migrates && row.legacy.isValid());
+    EXPECT_EQ(settings.contains(QStringLiteral("settings.autoClean.mode")), !row.migrates && row.legacy.isValid());
     if (row.migrates) {
         EXPECT_EQ(AutoCleanSettings::load(), loaded) << "the new form is stored";
     }
@@ -117,14 +117,15 @@ TEST_P(AutoCleanBadValue, LoadsAsTheDefaultWithOneLogLineAndWritesNothingBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AutoCleanBadValue,
-    ::testing::Values(BadValue {"unknownMode", AutoCleanSettings::modesKey, QByteArray(R"(["daily","hourly"])")},
-        BadValue {"modesNotAnArray", AutoCleanSettings::modesKey, QByteArray(R"({"daily":true})")},
-        BadValue {"modeNotAString", AutoCleanSettings::modesKey, QByteArray(R"(["daily",7])")},
-        BadValue {"modesNotJson", AutoCleanSettings::modesKey, QByteArray("\x01\xff garbage")},
-        BadValue {"modesANumber", AutoCleanSettings::modesKey, 42},
-        BadValue {"confirmText", AutoCleanSettings::confirmKey, QStringLiteral("yes")},
-        BadValue {"dateText", AutoCleanSettings::lastRunAtKey, QStringLiteral("yesterday")},
-        BadValue {"dateNumber", AutoCleanSettings::lastRunAtKey, -86400}),
+    ::testing::Values(
+        BadValue {"unknownMode", QStringLiteral("settings.autoClean.modes"), QByteArray(R"(["daily","hourly"])")},
+        BadValue {"modesNotAnArray", QStringLiteral("settings.autoClean.modes"), QByteArray(R"({"daily":true})")},
+        BadValue {"modeNotAString", QStringLiteral("settings.autoClean.modes"), QByteArray(R"(["daily",7])")},
+        BadValue {"modesNotJson", QStringLiteral("settings.autoClean.modes"), QByteArray("\x01\xff garbage")},
+        BadValue {"modesANumber", QStringLiteral("settings.autoClean.modes"), 42},
+        BadValue {"confirmText", QStringLiteral("settings.autoClean.confirm"), QStringLiteral("yes")},
+        BadValue {"dateText", QStringLiteral("settings.autoClean.lastRunAt"), QStringLiteral("yesterday")},
+        BadValue {"dateNumber", QStringLiteral("settings.autoClean.lastRunAt"), -86400}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

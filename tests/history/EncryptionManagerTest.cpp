@@ -20,7 +20,7 @@ namespace korvalt {
 namespace {
 
 using platform::FakeKeychain;
-using namespace platform::KeychainStatus;
+using platform::KeychainOutcome;
 
 const QString account = QStringLiteral("encryption-key");
 
@@ -259,8 +259,9 @@ TEST_F(EncryptionManagerTest, FirstOpeningAlsoCreatesTheKey)
 
 struct KeychainFailure {
     const char *name;
-    std::int32_t status;
-    bool answersNoData; // success without bytes
+    KeychainOutcome outcome;
+    int status; // the number the log lines show
+    bool answersNoData; // found without bytes
 };
 
 class KeychainLookupFailure : public EncryptionManagerTest, public ::testing::WithParamInterface<KeychainFailure> {
@@ -270,7 +271,7 @@ protected:
         if (GetParam().answersNoData)
             keychain.copyAnswersNoData = true;
         else
-            keychain.copyStatus = GetParam().status;
+            keychain.copyOutcome = GetParam().outcome;
     }
 
     QStringList expectedLines(const char *operation) const
@@ -314,11 +315,11 @@ TEST_F(EncryptionManagerTest, OneNoticePerOutage)
         }
     };
     ASSERT_TRUE(manager.encrypt(QByteArrayLiteral("plain")));
-    keychain.copyStatus = interactionNotAllowed;
+    keychain.copyOutcome = KeychainOutcome::Locked;
     failMany();
     EXPECT_EQ(posts.size(), 1u);
 
-    keychain.copyStatus.reset();
+    keychain.copyOutcome.reset();
     ASSERT_TRUE(manager.encrypt(QByteArrayLiteral("plain")));
     // A data fault is no outage: each one is announced.
     EXPECT_FALSE(manager.decrypt(QByteArray(40, '\0')));
@@ -327,24 +328,28 @@ TEST_F(EncryptionManagerTest, OneNoticePerOutage)
 
     // A key of the wrong length cannot be used either.
     keychain.deleteItem(appIdentifier(), account);
-    ASSERT_EQ(keychain.add(appIdentifier(), account, QByteArrayLiteral("short")), success);
+    ASSERT_EQ(keychain.add(appIdentifier(), account, QByteArrayLiteral("short")).outcome, KeychainOutcome::Done);
     failMany();
     ASSERT_EQ(posts.size(), 4u);
     EXPECT_EQ(posts.back(), failure("encrypt", QStringLiteral("invalid key size 5")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, KeychainLookupFailure,
-    ::testing::Values(KeychainFailure {"locked", interactionNotAllowed, false},
-        KeychainFailure {"noKeyring", notAvailable, false}, KeychainFailure {"transport", ioError, false},
-        KeychainFailure {"promptDismissed", userCanceled, false}, KeychainFailure {"internal", internalError, false},
-        KeychainFailure {"positive", 7, false}, KeychainFailure {"successWithoutData", success, true}),
+    ::testing::Values(KeychainFailure {"locked", KeychainOutcome::Locked, -25308, false},
+        KeychainFailure {"noKeyring", KeychainOutcome::Unavailable, -25291, false},
+        KeychainFailure {"noDefaultKeyring", KeychainOutcome::NoDefaultKeyring, -25307, false},
+        KeychainFailure {"transport", KeychainOutcome::NoAnswer, -36, false},
+        KeychainFailure {"promptDismissed", KeychainOutcome::Cancelled, -128, false},
+        KeychainFailure {"internal", KeychainOutcome::Failed, -26276, false},
+        KeychainFailure {"duplicate", KeychainOutcome::AlreadyExists, -25299, false},
+        KeychainFailure {"successWithoutData", KeychainOutcome::Found, 0, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EncryptionManagerTest, WithoutAKeychainNothingIsSealedAndNoKeyIsMade)
 {
     EncryptionManager unwired(nullptr, appIdentifier());
     EXPECT_FALSE(unwired.encrypt(QByteArrayLiteral("plain")));
-    EXPECT_EQ(log.lines().value(0), QStringLiteral("loadKeyFromKeychain: unexpected status %1").arg(notAvailable));
+    EXPECT_EQ(log.lines().value(0), QStringLiteral("loadKeyFromKeychain: unexpected status -25291"));
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts.front(), failure("encrypt", QStringLiteral("key-unavailable")));
 }
@@ -363,7 +368,7 @@ protected:
 
 TEST_P(KeySaveFailure, AddFailureLogsItsStatusAndReportsKeyUnavailable)
 {
-    keychain.addStatus = ioError;
+    keychain.addOutcome = KeychainOutcome::NoAnswer;
     EXPECT_FALSE(run(QByteArray(40, '\0')));
     EXPECT_EQ(log.lines(),
         (QStringList {QStringLiteral("saveKeyToKeychain: SecItemAdd failed with -36"),
@@ -375,7 +380,7 @@ TEST_P(KeySaveFailure, AddFailureLogsItsStatusAndReportsKeyUnavailable)
 
 TEST_P(KeySaveFailure, DeleteFailureIsLoggedAndTheKeyStillStored)
 {
-    keychain.deleteStatus = interactionNotAllowed;
+    keychain.deleteOutcome = KeychainOutcome::Locked;
     run(QByteArray(40, '\0'));
     EXPECT_EQ(log.lines().value(0), QStringLiteral("saveKeyToKeychain: delete returned -25308"));
     EXPECT_TRUE(storedKey());
@@ -389,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, KeySaveFailure,
 TEST_F(EncryptionManagerTest, SealingFailureReportsTheCryptoError)
 {
     // A stored key is used as it is, whatever its length.
-    ASSERT_EQ(keychain.add(appIdentifier(), account, QByteArrayLiteral("short")), success);
+    ASSERT_EQ(keychain.add(appIdentifier(), account, QByteArrayLiteral("short")).outcome, KeychainOutcome::Done);
     for (const Way sealing : ways) {
         SCOPED_TRACE(wayName(sealing));
         log.clear();
@@ -411,7 +416,7 @@ TEST_F(EncryptionManagerTest, SealingInPlaceRefusesABufferWithoutRoomForNonceAnd
 
 TEST_F(EncryptionManagerTest, OpeningUnderAKeyOfTheWrongSizeReportsTheCryptoError)
 {
-    ASSERT_EQ(keychain.add(appIdentifier(), account, QByteArrayLiteral("short")), success);
+    ASSERT_EQ(keychain.add(appIdentifier(), account, QByteArrayLiteral("short")).outcome, KeychainOutcome::Done);
     for (const Way opening : ways) {
         SCOPED_TRACE(wayName(opening));
         log.clear();
@@ -426,7 +431,7 @@ TEST_F(EncryptionManagerTest, AfterTheKeyIsDeletedOldValuesStayUnreadableAndNewO
     const std::optional<QByteArray> old = manager.encrypt(QByteArrayLiteral("sealed under the lost key"));
     ASSERT_TRUE(old);
     const std::optional<QByteArray> lostKey = storedKey();
-    ASSERT_EQ(keychain.deleteItem(appIdentifier(), account), success);
+    ASSERT_EQ(keychain.deleteItem(appIdentifier(), account).outcome, KeychainOutcome::Done);
 
     EXPECT_FALSE(manager.decrypt(*old));
     const std::optional<QByteArray> newKey = storedKey();

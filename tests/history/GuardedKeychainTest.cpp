@@ -14,38 +14,39 @@
 
 using namespace korvalt;
 using namespace std::chrono_literals;
-using platform::KeychainStatus::ioError;
+using platform::KeychainOutcome;
+using platform::KeychainResult;
 
 namespace {
 
 // A keyring whose answer the test sets from the main thread while the probe asks from its own.
 class StallingKeychain final : public platform::Keychain {
 public:
-    std::int32_t prepare() override
+    KeychainResult prepare() override
     {
         ++calls;
         std::lock_guard lock(mutex);
-        return stalled ? ioError : 0;
+        return {stalled ? KeychainOutcome::NoAnswer : KeychainOutcome::Done, {}};
     }
     CopyResult copyMatching(const QString &service, const QString &account) override
     {
         ++calls;
         std::lock_guard lock(mutex);
         if (stalled)
-            return {ioError, std::nullopt};
+            return {KeychainOutcome::NoAnswer, std::nullopt, {}};
         return backing.copyMatching(service, account);
     }
-    std::int32_t deleteItem(const QString &service, const QString &account) override
+    KeychainResult deleteItem(const QString &service, const QString &account) override
     {
         ++calls;
         std::lock_guard lock(mutex);
-        return stalled ? ioError : backing.deleteItem(service, account);
+        return stalled ? KeychainResult {KeychainOutcome::NoAnswer, {}} : backing.deleteItem(service, account);
     }
-    std::int32_t add(const QString &service, const QString &account, const QByteArray &data) override
+    KeychainResult add(const QString &service, const QString &account, const QByteArray &data) override
     {
         ++calls;
         std::lock_guard lock(mutex);
-        return stalled ? ioError : backing.add(service, account, data);
+        return stalled ? KeychainResult {KeychainOutcome::NoAnswer, {}} : backing.add(service, account, data);
     }
     void setStalled(bool value)
     {
@@ -71,25 +72,25 @@ protected:
 
 TEST_F(GuardedKeychainTest, AnswersOtherThanATimeOutPassThroughAndKeepItAsked)
 {
-    inner.backing.copyStatus = -25308;
+    inner.backing.copyOutcome = KeychainOutcome::Locked;
     for (int round = 0; round < 3; ++round)
-        EXPECT_EQ(guarded.copyMatching(service, account).status, -25308);
+        EXPECT_EQ(guarded.copyMatching(service, account).outcome, KeychainOutcome::Locked);
     EXPECT_EQ(inner.calls, 3);
     EXPECT_TRUE(guarded.answering());
 }
 
 TEST_F(GuardedKeychainTest, AfterOneTimeOutTheKeyringIsNotAskedAgainUntilAProbeFindsItAnswering)
 {
-    ASSERT_EQ(guarded.add(service, account, "key"), 0);
+    ASSERT_EQ(guarded.add(service, account, "key").outcome, KeychainOutcome::Done);
     inner.setStalled(true);
     int answered = 0;
     guarded.setOnAnswering([&] { ++answered; });
 
-    EXPECT_EQ(guarded.copyMatching(service, account).status, ioError);
+    EXPECT_EQ(guarded.copyMatching(service, account).outcome, KeychainOutcome::NoAnswer);
     const int callsAfterTimeOut = inner.calls;
-    EXPECT_EQ(guarded.copyMatching(service, account).status, ioError);
-    EXPECT_EQ(guarded.add(service, account, "other"), ioError);
-    EXPECT_EQ(guarded.deleteItem(service, account), ioError);
+    EXPECT_EQ(guarded.copyMatching(service, account).outcome, KeychainOutcome::NoAnswer);
+    EXPECT_EQ(guarded.add(service, account, "other").outcome, KeychainOutcome::NoAnswer);
+    EXPECT_EQ(guarded.deleteItem(service, account).outcome, KeychainOutcome::NoAnswer);
     EXPECT_EQ(inner.calls, callsAfterTimeOut) << "the main thread asked a keyring that had just timed out";
 
     // The probe asks once per interval, and finds it still stalled.
@@ -98,19 +99,19 @@ TEST_F(GuardedKeychainTest, AfterOneTimeOutTheKeyringIsNotAskedAgainUntilAProbeF
     EXPECT_FALSE(guarded.answering());
 
     inner.setStalled(false);
-    inner.backing.copyStatus = -25308; // any answer at all counts: a locked keyring answers
+    inner.backing.copyOutcome = KeychainOutcome::Locked; // any answer at all counts: a locked keyring answers
     clock->advance(GuardedKeychain::probeInterval);
     ASSERT_TRUE(test::processEventsUntil([&] { return answered == 1; }));
     EXPECT_TRUE(guarded.answering());
-    inner.backing.copyStatus.reset();
+    inner.backing.copyOutcome.reset();
     EXPECT_EQ(guarded.copyMatching(service, account).data, QByteArray("key"));
 }
 
 TEST_F(GuardedKeychainTest, AConnectionThatCannotBeOpenedInTimeCountsAsATimeOut)
 {
     inner.setStalled(true);
-    EXPECT_EQ(guarded.prepare(), ioError);
-    EXPECT_EQ(guarded.copyMatching(service, account).status, ioError);
+    EXPECT_EQ(guarded.prepare().outcome, KeychainOutcome::NoAnswer);
+    EXPECT_EQ(guarded.copyMatching(service, account).outcome, KeychainOutcome::NoAnswer);
     EXPECT_EQ(inner.calls, 1);
     inner.setStalled(false);
     clock->advance(GuardedKeychain::probeInterval);
@@ -122,7 +123,7 @@ TEST_F(GuardedKeychainTest, AConnectionThatCannotBeOpenedInTimeCountsAsATimeOut)
 // second caller waits its turn and is not told that the keyring did not answer.
 TEST_F(GuardedKeychainTest, ACallerThatFindsTheKeyringBusyWaitsItsTurn)
 {
-    ASSERT_EQ(inner.backing.add(service, account, "key"), 0);
+    ASSERT_EQ(inner.backing.add(service, account, "key").outcome, KeychainOutcome::Done);
     std::atomic<bool> secondCalling = false;
     std::atomic<bool> secondAnswered = false;
     std::thread first;

@@ -29,21 +29,21 @@ namespace korvalt::test {
 // A keyring that answers a limited number of reads and then fails, to stop sealing part way.
 class RationedKeychain final : public platform::Keychain {
 public:
-    static constexpr std::int32_t refusedStatus = -25308;
+    static constexpr platform::KeychainOutcome refusal = platform::KeychainOutcome::Locked;
 
     CopyResult copyMatching(const QString &service, const QString &account) override
     {
         if (readsLeft == 0)
-            return {refusedStatus, std::nullopt};
+            return {refusal, std::nullopt, {}};
         if (readsLeft > 0)
             --readsLeft;
         return backing.copyMatching(service, account);
     }
-    std::int32_t deleteItem(const QString &service, const QString &account) override
+    platform::KeychainResult deleteItem(const QString &service, const QString &account) override
     {
         return backing.deleteItem(service, account);
     }
-    std::int32_t add(const QString &service, const QString &account, const QByteArray &data) override
+    platform::KeychainResult add(const QString &service, const QString &account, const QByteArray &data) override
     {
         return backing.add(service, account, data);
     }

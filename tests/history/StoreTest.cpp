@@ -365,7 +365,7 @@ TEST_P(StorePlainFallback, TheFileIsPlainJsonAndSaysSo)
     if (GetParam()) {
         const QString service = appIdentifier(), account = QStringLiteral("encryption-key");
         keyring.keychain.deleteItem(service, account);
-        ASSERT_EQ(keyring.keychain.add(service, account, "short"), 0);
+        ASSERT_EQ(keyring.keychain.add(service, account, "short").outcome, platform::KeychainOutcome::Done);
     } else {
         EncryptionManager::shared().setKeychain(nullptr);
     }
@@ -405,7 +405,7 @@ TEST_F(StoreTest, AHistoryLoadedInTheBackgroundIsInPlaceBeforeTheFirstChange)
     EXPECT_EQ(loaded, expected);
 
     // The file was sealed: without a key now, the change waits and nothing is written in the clear.
-    keyring.keychain.backing.copyStatus = -25308;
+    keyring.keychain.backing.copyOutcome = platform::KeychainOutcome::Locked;
     store->saveNow();
     EXPECT_EQ(readFile(path), sealed);
 }
@@ -582,9 +582,14 @@ const QString service = appIdentifier();
 const QString account = QStringLiteral("encryption-key");
 
 const KeyOutage keyOutages[] = {
-    {"locked", [](test::RationedKeychain &keychain) { keychain.backing.copyStatus = -25308; }},
-    {"noSecretService", [](test::RationedKeychain &keychain) { keychain.backing.copyStatus = -25291; }},
-    {"timedOut", [](test::RationedKeychain &keychain) { keychain.backing.copyStatus = -36; }},
+    {"locked",
+        [](test::RationedKeychain &keychain) { keychain.backing.copyOutcome = platform::KeychainOutcome::Locked; }},
+    {"noSecretService",
+        [](test::RationedKeychain &keychain) {
+            keychain.backing.copyOutcome = platform::KeychainOutcome::Unavailable;
+        }},
+    {"timedOut",
+        [](test::RationedKeychain &keychain) { keychain.backing.copyOutcome = platform::KeychainOutcome::NoAnswer; }},
     {"keyOfTheWrongLength",
         [](test::RationedKeychain &keychain) {
             keychain.backing.deleteItem(service, account);
@@ -605,7 +610,7 @@ protected:
     void beginOutage() { GetParam().begin(keyring.keychain); }
     void endOutage()
     {
-        keyring.keychain.backing.copyStatus.reset();
+        keyring.keychain.backing.copyOutcome.reset();
         keyring.keychain.backing.deleteItem(service, account);
         keyring.keychain.backing.add(service, account, key);
     }

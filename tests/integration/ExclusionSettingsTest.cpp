@@ -13,7 +13,7 @@ namespace {
 
 class ExclusionSettingsTest : public ::testing::Test {
 protected:
-    static QVariant stored() { return QSettings().value(ExclusionSettings::settingsKey); }
+    static QVariant stored() { return QSettings().value(QStringLiteral("settings.excludedBundleIds")); }
 
     korvalt::test::IsolatedSettings isolated;
 };
@@ -39,7 +39,7 @@ TEST_F(ExclusionSettingsTest, BlankIdentifierChangesNothing)
     for (const QString &blank : {QString(), QStringLiteral("   "), QStringLiteral("\t\n")})
         settings.add(blank);
     EXPECT_TRUE(settings.excludedBundleIds().isEmpty());
-    EXPECT_FALSE(QSettings().contains(ExclusionSettings::settingsKey));
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("settings.excludedBundleIds")));
     EXPECT_EQ(changed.count(), 0);
 }
 
@@ -67,7 +67,7 @@ TEST_F(ExclusionSettingsTest, ExcludedIdentifiersSurviveTheNextLaunch)
 TEST_F(ExclusionSettingsTest, StoredValueThatIsNoListReadsAsEmpty)
 {
     for (const QVariant &broken : {QVariant(42), QVariant(QVariantList {QVariant("a.app"), QVariant(7)})}) {
-        QSettings().setValue(ExclusionSettings::settingsKey, broken);
+        QSettings().setValue(QStringLiteral("settings.excludedBundleIds"), broken);
         EXPECT_TRUE(ExclusionSettings().excludedBundleIds().isEmpty()) << qPrintable(broken.toString());
     }
 }
@@ -84,13 +84,15 @@ TEST_F(ExclusionSettingsTest, IdentifiersThatCannotNameAnApplicationAreNeitherAd
     settings.add(QString(ExclusionSettings::maximumIdentifierLength, QLatin1Char('a')));
     EXPECT_EQ(settings.excludedBundleIds().size(), 1);
 
-    QSettings().setValue(ExclusionSettings::settingsKey, QStringList(unusable) << QStringLiteral("org.good.App"));
+    QSettings().setValue(
+        QStringLiteral("settings.excludedBundleIds"), QStringList(unusable) << QStringLiteral("org.good.App"));
     isolated.reopenAsNextLaunch();
     ExclusionSettings loaded;
     EXPECT_EQ(loaded.excludedBundleIds(), QSet<QString> {QStringLiteral("org.good.App")});
     loaded.save();
     isolated.reopenAsNextLaunch();
-    EXPECT_EQ(QSettings().value(ExclusionSettings::settingsKey).toString(), QStringLiteral("org.good.App"))
+    EXPECT_EQ(
+        QSettings().value(QStringLiteral("settings.excludedBundleIds")).toString(), QStringLiteral("org.good.App"))
         << "written back without the broken entries";
 }
 
@@ -98,7 +100,7 @@ TEST_F(ExclusionSettingsTest, SetterDoesNotStore)
 {
     ExclusionSettings settings;
     settings.setExcludedBundleIds({QStringLiteral("x.app")});
-    EXPECT_FALSE(QSettings().contains(ExclusionSettings::settingsKey));
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("settings.excludedBundleIds")));
 }
 
 } // namespace

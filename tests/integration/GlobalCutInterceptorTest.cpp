@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 using namespace korvalt;
-using platform::KeystrokeDestination;
 using platform::TapVerdict;
 using Keystroke = test::RecordingKeyboard::Keystroke;
 
@@ -20,8 +19,7 @@ using platform::EventFlags::shift;
 constexpr std::uint64_t function = 0x800000;
 const QString finder = QStringLiteral("com.apple.finder");
 
-const std::vector<Keystroke> cutKeystrokes {
-    {8, command, KeystrokeDestination::hid}, {51, command, KeystrokeDestination::hid}};
+const std::vector<Keystroke> cutKeystrokes {{8, command}, {51, command}};
 
 class NotificationCounter {
 public:

@@ -46,7 +46,7 @@ TEST_F(HotKeyX11Test, CombinationHeldByAnotherClientIsRefused)
     test::OtherX11Client other;
     ASSERT_TRUE(other.grab(xK, controlMask | altMask | shiftMask));
 
-    const auto refused = registrar.registerHotKey(40, 0xB00);
+    const auto refused = registrar.registerHotKey(40, eventFlags(0xB00));
     EXPECT_EQ(refused.outcome, HotKeyRegistrar::Outcome::AlreadyTaken);
     EXPECT_TRUE(refused.error.contains(QLatin1String("BadAccess"))) << qPrintable(refused.error);
     EXPECT_FALSE(coordinator.registerToggle({40, 0xB00}));
@@ -59,7 +59,7 @@ TEST_F(HotKeyX11Test, DroppingTheHotKeyReleasesTheGrab)
 {
     // Ctrl+Alt+Shift+J.
     constexpr std::uint8_t xJ = 44;
-    auto hotKey = HotKey::create(registrar, 38, 0xB00, [] {});
+    auto hotKey = HotKey::create(registrar, 38, eventFlags(0xB00), [] {});
     ASSERT_NE(hotKey, nullptr);
     EXPECT_FALSE(test::OtherX11Client().grab(xJ, controlMask | altMask | shiftMask));
     hotKey.reset();
@@ -68,7 +68,7 @@ TEST_F(HotKeyX11Test, DroppingTheHotKeyReleasesTheGrab)
 
 TEST_F(HotKeyX11Test, KeyWithoutPositionIsRefused)
 {
-    EXPECT_EQ(registrar.registerHotKey(10, 0x100).outcome, HotKeyRegistrar::Outcome::NoSuchKey);
+    EXPECT_EQ(registrar.registerHotKey(10, eventFlags(0x100)).outcome, HotKeyRegistrar::Outcome::NoSuchKey);
 }
 
 } // namespace

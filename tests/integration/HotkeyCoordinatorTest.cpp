@@ -32,7 +32,7 @@ TEST_F(HotkeyCoordinatorTest, RegistersTheHotKeyWithItsCombination)
     ASSERT_EQ(registrar.registrations().size(), 1U);
     const auto &registration = registrar.registrations().front();
     EXPECT_EQ(registration.keyCode, 9U);
-    EXPECT_EQ(registration.carbonModifiers, 0x900U);
+    EXPECT_EQ(carbonModifiers(registration.modifierFlags), 0x900U);
 }
 
 TEST_F(HotkeyCoordinatorTest, RegisteringTheSameShortcutAgainSucceeds)
@@ -47,25 +47,25 @@ TEST_F(HotkeyCoordinatorTest, ReplacingFreesTheOldCombination)
 {
     ASSERT_TRUE(coordinator->registerToggle(panelShortcut));
     ASSERT_TRUE(coordinator->registerToggle(cutShortcut));
-    EXPECT_FALSE(registrar.press(panelShortcut.keyCode, panelShortcut.modifiers));
-    EXPECT_TRUE(registrar.press(cutShortcut.keyCode, cutShortcut.modifiers));
+    EXPECT_FALSE(registrar.press(panelShortcut.keyCode, eventFlags(panelShortcut.modifiers)));
+    EXPECT_TRUE(registrar.press(cutShortcut.keyCode, eventFlags(cutShortcut.modifiers)));
 }
 
 TEST_F(HotkeyCoordinatorTest, FailedRegistrationLeavesNoHotKey)
 {
     ASSERT_TRUE(coordinator->registerToggle(panelShortcut));
-    registrar.takeByOtherClient(cutShortcut.keyCode, cutShortcut.modifiers);
+    registrar.takeByOtherClient(cutShortcut.keyCode, eventFlags(cutShortcut.modifiers));
     EXPECT_FALSE(coordinator->registerToggle(cutShortcut));
     EXPECT_EQ(coordinator->manager().hotKey, nullptr);
     EXPECT_TRUE(registrar.registrations().empty());
     EXPECT_EQ(registrar.handlerCount(), 0U);
-    EXPECT_FALSE(registrar.press(panelShortcut.keyCode, panelShortcut.modifiers));
+    EXPECT_FALSE(registrar.press(panelShortcut.keyCode, eventFlags(panelShortcut.modifiers)));
 }
 
 TEST_F(HotkeyCoordinatorTest, ARefusalIsLoggedInTheRegistrarsWords)
 {
     const test::LogCapture log(KORVALT_APP_ID ".HotKey");
-    registrar.takeByOtherClient(cutShortcut.keyCode, cutShortcut.modifiers);
+    registrar.takeByOtherClient(cutShortcut.keyCode, eventFlags(cutShortcut.modifiers));
     ASSERT_FALSE(coordinator->registerToggle(cutShortcut));
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_EQ(log.lines().front().message, QStringLiteral("The hot key was refused: the combination is taken"));
@@ -74,7 +74,7 @@ TEST_F(HotkeyCoordinatorTest, ARefusalIsLoggedInTheRegistrarsWords)
 TEST_F(HotkeyCoordinatorTest, PressTogglesInALaterTurnOfTheMainLoop)
 {
     ASSERT_TRUE(coordinator->registerToggle(panelShortcut));
-    ASSERT_TRUE(registrar.press(panelShortcut.keyCode, panelShortcut.modifiers));
+    ASSERT_TRUE(registrar.press(panelShortcut.keyCode, eventFlags(panelShortcut.modifiers)));
     EXPECT_EQ(toggles, 0);
     test::drainMainQueue();
     EXPECT_EQ(toggles, 1);

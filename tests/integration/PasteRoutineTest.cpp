@@ -20,7 +20,6 @@
 
 using namespace korvalt;
 using platform::FakePasteboard;
-using platform::KeystrokeDestination;
 namespace PasteboardType = platform::PasteboardType;
 using Kind = ClipboardItem::Kind;
 
@@ -186,8 +185,7 @@ TEST_P(PasteKeystrokeTiming, KeystrokeFollowsTheTarget)
     scheduler.advance(2);
 
     ASSERT_EQ(keyboard.keystrokes.size(), 1);
-    EXPECT_EQ(keyboard.keystrokes.first(),
-        (platform::FakeKeyboardSynthesizer::Keystroke {9, 0x100000, KeystrokeDestination::session}));
+    EXPECT_EQ(keyboard.keystrokes.first(), (platform::FakeKeyboardSynthesizer::Keystroke {9, 0x100000}));
     EXPECT_EQ(keystrokeAt, c.keystrokeAtMs);
     EXPECT_EQ(workspace.activations.size(), c.hasTarget ? 1 : 0);
     EXPECT_EQ(pasteboard.content().string, "entry");

@@ -389,13 +389,13 @@ public:
     {
         ::mkfifo(QFile::encodeName(m_path).constData(), 0600);
     }
-    ~Fifo() { wasOpened(); }
+    ~Fifo() { releaseWaitingReader(); }
     Fifo(const Fifo &) = delete;
     Fifo &operator=(const Fifo &) = delete;
 
     const QString &path() const { return m_path; }
-    // True when a reader waited on the FIFO; that reader then reads its end.
-    bool wasOpened() const
+    // Opens the writing end: true when a reader was waiting on the FIFO, which then reads its end.
+    bool releaseWaitingReader() const
     {
         const int descriptor = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK);
         if (descriptor < 0)
@@ -442,7 +442,7 @@ TEST_F(WatcherTest, OnlyRasterImagesAreDecodedSoNoCopyOpensOtherFiles)
         copy({.types = {c.type, PasteboardType::string}, .imageData = c.bytes, .string = caption});
         // The image is given up for the text offered with it.
         EXPECT_TRUE(test::processEventsUntil([&] { return newest() && newest()->_text == caption; }));
-        EXPECT_FALSE(fifo.wasOpened());
+        EXPECT_FALSE(fifo.releaseWaitingReader()) << "the FIFO was opened";
     }
     copy({.types = {PasteboardType::png}, .imageData = test::encodedImage({3, 2})});
     ASSERT_TRUE(test::processEventsUntil([&] { return newest() && newest()->kind == Kind::image; }));

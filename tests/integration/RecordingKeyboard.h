@@ -7,14 +7,13 @@
 
 namespace korvalt::test {
 
-// Records posted keystrokes; with a tap factory, keystrokes posted at the HID level come back
-// through its taps as key downs (at once, before the post returns), as typed keys do.
+// Records posted keystrokes; with a tap factory, they come back through its taps as key downs (at
+// once, before the post returns), as typed keys do.
 class RecordingKeyboard : public platform::KeyboardSynthesizer {
 public:
     struct Keystroke {
         std::uint16_t keyCode;
         std::uint64_t flags;
-        platform::KeystrokeDestination destination;
         friend bool operator==(const Keystroke &, const Keystroke &) = default;
     };
 
@@ -23,12 +22,12 @@ public:
     {
     }
 
-    bool postKeystroke(std::uint16_t keyCode, std::uint64_t flags, platform::KeystrokeDestination destination) override
+    bool postKeystroke(std::uint16_t keyCode, std::uint64_t flags) override
     {
         if (failing)
             return false;
-        posted.push_back({keyCode, flags, destination});
-        if (m_loopBack && destination == platform::KeystrokeDestination::hid)
+        posted.push_back({keyCode, flags});
+        if (m_loopBack)
             m_loopBack->keyDown(keyCode, flags);
         return true;
     }

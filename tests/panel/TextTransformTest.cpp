@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Json, TransformCases,
         Case {TextTransform::jsonFormat, QStringLiteral(R"([{"z":{"y":null,"x":true}},"é\n\"q\"",-2.5,1e3])"),
             QStringLiteral("[\n  {\n    \"z\" : {\n      \"x\" : true,\n      \"y\" : null\n    }\n  },\n"
                            "  \"é\\n\\\"q\\\"\",\n  -2.5,\n  1000\n]")},
+        Case {TextTransform::jsonFormat, QStringLiteral(R"(["\u0001\\/\ud83d\ude00"])"),
+            QStringLiteral("[\n  \"\\u0001\\\\\\/\U0001F600\"\n]")},
         Case {TextTransform::jsonFormat, QStringLiteral("[]"), QStringLiteral("[]")},
         Case {TextTransform::jsonFormat, QStringLiteral(" {} "), QStringLiteral("{}")},
         Case {TextTransform::jsonFormat, QStringLiteral("42"), none},

@@ -252,7 +252,7 @@ TEST_F(CloudKitWebContainerTest, AccountStatusFollowsTheStoredTokenAndTheService
 {
     struct Case {
         const char *name;
-        std::optional<std::int32_t> keychainFailure; // the token cannot be read
+        std::optional<KeychainOutcome> keychainFailure; // the token cannot be read
         bool tokenStored;
         std::optional<Answer> answer;
         AccountStatus expected;
@@ -264,8 +264,7 @@ TEST_F(CloudKitWebContainerTest, AccountStatusFollowsTheStoredTokenAndTheService
         {"sign-in required", {}, true, serverError(421, "AUTHENTICATION_REQUIRED"), AccountStatus::noAccount, false},
         {"the token is refused", {}, true, serverError(401, "AUTHENTICATION_FAILED"), AccountStatus::noAccount, false},
         {"the service fails", {}, true, serverError(503, "TRY_AGAIN_LATER"), AccountStatus::couldNotDetermine, true},
-        {"the keyring is locked", KeychainStatus::interactionNotAllowed, true, {}, AccountStatus::couldNotDetermine,
-            true},
+        {"the keyring is locked", KeychainOutcome::Locked, true, {}, AccountStatus::couldNotDetermine, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,7 +272,7 @@ TEST_F(CloudKitWebContainerTest, AccountStatusFollowsTheStoredTokenAndTheService
         if (c.tokenStored)
             keychain.add(appIdentifier(), WebAuthTokenStore::account, webToken.toUtf8());
         if (c.keychainFailure)
-            keychain.copyStatus = c.keychainFailure;
+            keychain.copyOutcome = c.keychainFailure;
         const std::size_t before = server.requests().size();
         answers[QStringLiteral("users/caller")] = {};
         if (c.answer)
@@ -502,7 +501,7 @@ TEST_F(CloudKitWebContainerTest, SyncOverTheWebServiceFillsTheHistoryAndFollowsD
         serverError(503, "TRY_AGAIN_LATER"),
         {200, json(changesPage({deletedRecordObject(first)}, QStringLiteral("token-2")))},
     };
-    QSettings().setValue(CloudSyncCoordinator::syncEnabledKey, true);
+    QSettings().setValue(QStringLiteral("settings.iCloudSyncEnabled"), true);
     CloudSyncCoordinator coordinator(
         store, {.container = &web(), .environmentNames = {}, .scheduler = scheduler, .localize = {}});
     const auto settled = [&] {
@@ -657,7 +656,7 @@ protected:
         answers[QStringLiteral("records/changes")] = std::deque<Answer>(std::size_t(fetches), Answer {200, page});
         answers[QStringLiteral("/assets/a")] = std::move(downloads);
         CloudSyncCoordinator::saveChangeToken({QStringLiteral("token-0")});
-        QSettings().setValue(CloudSyncCoordinator::syncEnabledKey, true);
+        QSettings().setValue(QStringLiteral("settings.iCloudSyncEnabled"), true);
         coordinator.reset();
         store = std::make_unique<Store>(dir.filePath(QStringLiteral("history-%1.json").arg(++m_starts)));
         coordinator = std::make_unique<CloudSyncCoordinator>(*store,

@@ -24,7 +24,7 @@ namespace {
 using Ref = HotKeyRegistrar::Ref;
 using Outcome = HotKeyRegistrar::Outcome;
 
-constexpr std::uint32_t command = 0x100, shift = 0x200, option = 0x800;
+using EventFlags::command, EventFlags::option, EventFlags::shift;
 constexpr std::uint32_t keyV = 9, keyK = 40, keyJ = 38;
 
 // A hot-key service, the user's keyboard and another application that may hold combinations.
@@ -32,20 +32,20 @@ class HotKeyRig {
 public:
     virtual ~HotKeyRig() = default;
     virtual HotKeyRegistrar &registrar() = 0;
-    virtual void press(std::uint32_t keyCode, std::uint32_t carbonModifiers) = 0;
-    virtual void holdElsewhere(std::uint32_t keyCode, std::uint32_t carbonModifiers) = 0;
+    virtual void press(std::uint32_t keyCode, std::uint64_t modifierFlags) = 0;
+    virtual void holdElsewhere(std::uint32_t keyCode, std::uint64_t modifierFlags) = 0;
 };
 
 class FakeHotKeyRig final : public HotKeyRig {
 public:
     HotKeyRegistrar &registrar() override { return m_registrar; }
-    void press(std::uint32_t keyCode, std::uint32_t carbonModifiers) override
+    void press(std::uint32_t keyCode, std::uint64_t modifierFlags) override
     {
-        m_registrar.press(keyCode, carbonModifiers);
+        m_registrar.press(keyCode, modifierFlags);
     }
-    void holdElsewhere(std::uint32_t keyCode, std::uint32_t carbonModifiers) override
+    void holdElsewhere(std::uint32_t keyCode, std::uint64_t modifierFlags) override
     {
-        m_registrar.takeByOtherClient(keyCode, carbonModifiers);
+        m_registrar.takeByOtherClient(keyCode, modifierFlags);
     }
 
 private:
@@ -61,29 +61,29 @@ public:
     ~X11HotKeyRig() override { xcb_disconnect(m_other); }
 
     HotKeyRegistrar &registrar() override { return m_registrar; }
-    void press(std::uint32_t keyCode, std::uint32_t carbonModifiers) override
+    void press(std::uint32_t keyCode, std::uint64_t modifierFlags) override
     {
         // Command, Option and Shift are Control, Alt and Shift on Linux (X key codes by position).
         std::vector<unsigned> keys;
-        if (carbonModifiers & command)
+        if (modifierFlags & command)
             keys.push_back(37);
-        if (carbonModifiers & option)
+        if (modifierFlags & option)
             keys.push_back(64);
-        if (carbonModifiers & shift)
+        if (modifierFlags & shift)
             keys.push_back(50);
         keys.push_back(*x11::xKeycodeForMacKeyCode(std::uint16_t(keyCode)));
         for (const unsigned key : keys)
             m_keyboard.press(key);
         std::for_each(keys.rbegin(), keys.rend(), [&](unsigned key) { m_keyboard.release(key); });
     }
-    void holdElsewhere(std::uint32_t keyCode, std::uint32_t carbonModifiers) override
+    void holdElsewhere(std::uint32_t keyCode, std::uint64_t modifierFlags) override
     {
         std::uint16_t modifiers = 0;
-        if (carbonModifiers & command)
+        if (modifierFlags & command)
             modifiers |= x11::XModifier::control;
-        if (carbonModifiers & option)
+        if (modifierFlags & option)
             modifiers |= x11::XModifier::alt;
-        if (carbonModifiers & shift)
+        if (modifierFlags & shift)
             modifiers |= x11::XModifier::shift;
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_other)).data->root;
         const auto cookie = xcb_grab_key_checked(m_other, 1, root, modifiers,
@@ -114,9 +114,9 @@ protected:
         rig->registrar().removePressedHandler(*handler);
     }
 
-    Outcome registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers)
+    Outcome registerHotKey(std::uint32_t keyCode, std::uint64_t modifierFlags)
     {
-        const auto registration = rig->registrar().registerHotKey(keyCode, carbonModifiers);
+        const auto registration = rig->registrar().registerHotKey(keyCode, modifierFlags);
         if (registration.outcome == Outcome::Registered)
             registered.push_back(registration.hotKey);
         else

@@ -25,7 +25,6 @@ TEST(KeyCodeMapping, ModifiersFollowLinuxKeys)
     using namespace EventFlags;
     EXPECT_EQ(xModifiersForEventFlags(command | option), XModifier::control | XModifier::alt);
     EXPECT_EQ(xModifiersForEventFlags(control | shift), XModifier::super | XModifier::shift);
-    EXPECT_EQ(eventFlagsForXModifiers(XModifier::control | XModifier::lock | XModifier::numLock), command | capsLock);
     EXPECT_EQ(eventFlagsForQtModifiers(Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier),
         command | control | shift);
 }

@@ -24,18 +24,16 @@ public:
     virtual ~KeyboardRig() = default;
     virtual KeyboardSynthesizer &synthesizer() = 0;
     // Whether the keystroke just posted arrived as the text (fake: as the keystroke recorded).
-    virtual bool arrived(
-        std::uint16_t keyCode, std::uint64_t flags, KeystrokeDestination destination, const QString &text)
-        = 0;
+    virtual bool arrived(std::uint16_t keyCode, std::uint64_t flags, const QString &text) = 0;
 };
 
 class FakeKeyboardRig final : public KeyboardRig {
 public:
     KeyboardSynthesizer &synthesizer() override { return m_synthesizer; }
-    bool arrived(std::uint16_t keyCode, std::uint64_t flags, KeystrokeDestination destination, const QString &) override
+    bool arrived(std::uint16_t keyCode, std::uint64_t flags, const QString &) override
     {
         return m_synthesizer.keystrokes.size() == 1
-            && m_synthesizer.keystrokes.first() == FakeKeyboardSynthesizer::Keystroke {keyCode, flags, destination};
+            && m_synthesizer.keystrokes.first() == FakeKeyboardSynthesizer::Keystroke {keyCode, flags};
     }
 
 private:
@@ -55,7 +53,7 @@ public:
         }));
     }
     KeyboardSynthesizer &synthesizer() override { return m_synthesizer; }
-    bool arrived(std::uint16_t, std::uint64_t, KeystrokeDestination, const QString &text) override
+    bool arrived(std::uint16_t, std::uint64_t, const QString &text) override
     {
         return test::processEventsUntil([&] { return m_window.text() == text; });
     }
@@ -70,16 +68,15 @@ struct KeystrokeCase {
     const char *name;
     std::uint16_t keyCode;
     std::uint64_t flags;
-    KeystrokeDestination destination;
     std::optional<QString> text; // none: the keystroke is refused
 
     friend void PrintTo(const KeystrokeCase &c, std::ostream *out) { *out << c.name; }
 };
 
 const KeystrokeCase keystrokeCases[] = {
-    {"aPositionToTheSession", 0, 0, KeystrokeDestination::session, QStringLiteral("a")},
-    {"shiftVToTheKeyboard", 9, 0x20000, KeystrokeDestination::hid, QStringLiteral("V")},
-    {"keyCodeWithoutAKey", 200, 0, KeystrokeDestination::session, std::nullopt},
+    {"aPosition", 0, 0, QStringLiteral("a")},
+    {"shiftV", 9, 0x20000, QStringLiteral("V")},
+    {"keyCodeWithoutAKey", 200, 0, std::nullopt},
 };
 
 class KeyboardSynthesizerContract
@@ -89,9 +86,9 @@ TEST_P(KeyboardSynthesizerContract, PostsWhatTheKeyboardHasAndRefusesTheRest)
 {
     const auto &[backend, c] = GetParam();
     const std::unique_ptr<KeyboardRig> rig = backend.make();
-    EXPECT_EQ(rig->synthesizer().postKeystroke(c.keyCode, c.flags, c.destination), c.text.has_value());
+    EXPECT_EQ(rig->synthesizer().postKeystroke(c.keyCode, c.flags), c.text.has_value());
     if (c.text) {
-        EXPECT_TRUE(rig->arrived(c.keyCode, c.flags, c.destination, *c.text));
+        EXPECT_TRUE(rig->arrived(c.keyCode, c.flags, *c.text));
     }
 }
 

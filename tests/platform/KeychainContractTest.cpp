@@ -6,22 +6,20 @@
 #include "platform/fake/FakeKeychain.h"
 #include "platform/linux/SecretServiceKeychain.h"
 
+#include "ContractBackend.h"
+
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 namespace korvalt::platform {
 namespace {
 
-using namespace KeychainStatus;
+using Outcome = KeychainOutcome;
 
-struct Backend {
-    const char *name;
-    std::function<std::unique_ptr<Keychain>()> make;
-};
+using Backend = test::ContractBackend<Keychain>;
 
 QByteArray everyByteValue()
 {
@@ -59,9 +57,9 @@ protected:
 TEST_P(KeychainContract, MissingItemIsNotFound)
 {
     const Keychain::CopyResult copied = keychain->copyMatching(service, account);
-    EXPECT_EQ(copied.status, itemNotFound);
+    EXPECT_EQ(copied.outcome, Outcome::NotFound);
     EXPECT_FALSE(copied.data);
-    EXPECT_EQ(keychain->deleteItem(service, account), itemNotFound);
+    EXPECT_EQ(keychain->deleteItem(service, account).outcome, Outcome::NotFound);
 }
 
 TEST_P(KeychainContract, AddCopyDeleteCycle)
@@ -69,28 +67,28 @@ TEST_P(KeychainContract, AddCopyDeleteCycle)
     const QByteArray first = QByteArrayLiteral("first secret");
     const QByteArray second = QByteArrayLiteral("second secret");
 
-    ASSERT_EQ(keychain->add(service, account, first), success);
+    ASSERT_EQ(keychain->add(service, account, first).outcome, Outcome::Done);
     const Keychain::CopyResult copied = keychain->copyMatching(service, account);
-    EXPECT_EQ(copied.status, success);
+    EXPECT_EQ(copied.outcome, Outcome::Found);
     EXPECT_EQ(copied.data, first);
 
-    EXPECT_EQ(keychain->deleteItem(service, account), success);
-    EXPECT_EQ(keychain->copyMatching(service, account).status, itemNotFound);
-    EXPECT_EQ(keychain->deleteItem(service, account), itemNotFound);
+    EXPECT_EQ(keychain->deleteItem(service, account).outcome, Outcome::Done);
+    EXPECT_EQ(keychain->copyMatching(service, account).outcome, Outcome::NotFound);
+    EXPECT_EQ(keychain->deleteItem(service, account).outcome, Outcome::NotFound);
 
-    ASSERT_EQ(keychain->add(service, account, second), success);
+    ASSERT_EQ(keychain->add(service, account, second).outcome, Outcome::Done);
     EXPECT_EQ(keychain->copyMatching(service, account).data, second);
 }
 
 TEST_P(KeychainContract, AddOverExistingItemIsDuplicateAndKeepsTheStoredBytes)
 {
-    ASSERT_EQ(keychain->add(service, account, QByteArrayLiteral("kept")), success);
-    EXPECT_EQ(keychain->add(service, account, QByteArrayLiteral("refused")), duplicateItem);
+    ASSERT_EQ(keychain->add(service, account, QByteArrayLiteral("kept")).outcome, Outcome::Done);
+    EXPECT_EQ(keychain->add(service, account, QByteArrayLiteral("refused")).outcome, Outcome::AlreadyExists);
     EXPECT_EQ(keychain->copyMatching(service, account).data, QByteArrayLiteral("kept"));
 
     // One delete removes the (single) item entirely.
-    EXPECT_EQ(keychain->deleteItem(service, account), success);
-    EXPECT_EQ(keychain->copyMatching(service, account).status, itemNotFound);
+    EXPECT_EQ(keychain->deleteItem(service, account).outcome, Outcome::Done);
+    EXPECT_EQ(keychain->copyMatching(service, account).outcome, Outcome::NotFound);
 }
 
 TEST_P(KeychainContract, BinaryBytesRoundTripExactly)
@@ -107,29 +105,29 @@ TEST_P(KeychainContract, BinaryBytesRoundTripExactly)
     };
     for (const QByteArray &payload : payloads) {
         SCOPED_TRACE(payload.toHex().toStdString());
-        ASSERT_EQ(keychain->add(service, account, payload), success);
+        ASSERT_EQ(keychain->add(service, account, payload).outcome, Outcome::Done);
         const Keychain::CopyResult copied = keychain->copyMatching(service, account);
-        EXPECT_EQ(copied.status, success);
+        EXPECT_EQ(copied.outcome, Outcome::Found);
         ASSERT_TRUE(copied.data);
         EXPECT_EQ(copied.data->size(), payload.size());
         EXPECT_EQ(*copied.data, payload);
-        ASSERT_EQ(keychain->deleteItem(service, account), success);
+        ASSERT_EQ(keychain->deleteItem(service, account).outcome, Outcome::Done);
     }
 }
 
 TEST_P(KeychainContract, ServicesAndAccountsAreIndependent)
 {
-    ASSERT_EQ(keychain->add(service, account, QByteArrayLiteral("a")), success);
-    ASSERT_EQ(keychain->add(service, otherAccount, QByteArrayLiteral("b")), success);
-    ASSERT_EQ(keychain->add(otherService, account, QByteArrayLiteral("c")), success);
+    ASSERT_EQ(keychain->add(service, account, QByteArrayLiteral("a")).outcome, Outcome::Done);
+    ASSERT_EQ(keychain->add(service, otherAccount, QByteArrayLiteral("b")).outcome, Outcome::Done);
+    ASSERT_EQ(keychain->add(otherService, account, QByteArrayLiteral("c")).outcome, Outcome::Done);
 
     EXPECT_EQ(keychain->copyMatching(service, account).data, QByteArrayLiteral("a"));
     EXPECT_EQ(keychain->copyMatching(service, otherAccount).data, QByteArrayLiteral("b"));
     EXPECT_EQ(keychain->copyMatching(otherService, account).data, QByteArrayLiteral("c"));
-    EXPECT_EQ(keychain->copyMatching(otherService, otherAccount).status, itemNotFound);
+    EXPECT_EQ(keychain->copyMatching(otherService, otherAccount).outcome, Outcome::NotFound);
 
-    ASSERT_EQ(keychain->deleteItem(service, account), success);
-    EXPECT_EQ(keychain->copyMatching(service, account).status, itemNotFound);
+    ASSERT_EQ(keychain->deleteItem(service, account).outcome, Outcome::Done);
+    EXPECT_EQ(keychain->copyMatching(service, account).outcome, Outcome::NotFound);
     EXPECT_EQ(keychain->copyMatching(service, otherAccount).data, QByteArrayLiteral("b"));
     EXPECT_EQ(keychain->copyMatching(otherService, account).data, QByteArrayLiteral("c"));
 }
@@ -137,7 +135,7 @@ TEST_P(KeychainContract, ServicesAndAccountsAreIndependent)
 INSTANTIATE_TEST_SUITE_P(Backends, KeychainContract,
     ::testing::Values(Backend {"Fake", [] { return std::make_unique<FakeKeychain>(); }},
         Backend {"SecretService", [] { return std::make_unique<SecretServiceKeychain>(); }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    test::backendName);
 
 } // namespace
 } // namespace korvalt::platform

@@ -1,6 +1,7 @@
 #include "platform/fake/FakePasteboard.h"
 #include "platform/x11/QtPasteboard.h"
 
+#include "ContractBackend.h"
 #include "support/EventLoop.h"
 #include "support/ExternalClipboard.h"
 #include "support/Images.h"
@@ -50,10 +51,7 @@ std::optional<PasteboardContent> readFully(x11::X11SelectionReader &reader)
     return readFully([&](Pasteboard::LateContent late) { return reader.read(0ms, std::move(late)); });
 }
 
-struct Backend {
-    const char *name;
-    std::function<std::unique_ptr<Pasteboard>()> make;
-};
+using Backend = korvalt::test::ContractBackend<Pasteboard>;
 
 // Both backends must behave alike for what this application writes itself.
 class PasteboardContract : public ::testing::TestWithParam<Backend> {
@@ -147,9 +145,9 @@ TEST_P(PasteboardContract, OnlyASecretCarriesThePasswordManagersHintAndTheConcea
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PasteboardContract,
-    ::testing::Values(Backend {"fake", [] { return std::make_unique<FakePasteboard>(); }},
-        Backend {"x11", [] { return std::make_unique<x11::QtPasteboard>(); }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::Values(Backend {"Fake", [] { return std::make_unique<FakePasteboard>(); }},
+        Backend {"X11", [] { return std::make_unique<x11::QtPasteboard>(); }}),
+    korvalt::test::backendName);
 
 // What another program reads of this program's write: the types offered, or the bytes of one.
 QByteArray readByAnotherProgram(const QString &type)

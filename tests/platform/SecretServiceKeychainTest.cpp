@@ -31,7 +31,7 @@ namespace {
 
 using test::PrivateBus;
 
-using namespace KeychainStatus;
+using Outcome = KeychainOutcome;
 
 // The tests below run their checks again in a child process whose session bus is a private one
 // (or none), so that locking a keyring or missing one never disturbs the other tests: the
@@ -72,10 +72,11 @@ void expectEveryOperationNotAvailable()
     SecretServiceKeychain keychain;
     const QString service = appIdentifier() + QStringLiteral(".test.unreachable");
     const Keychain::CopyResult copied = keychain.copyMatching(service, QStringLiteral("encryption-key"));
-    EXPECT_EQ(copied.status, notAvailable);
+    EXPECT_EQ(copied.outcome, Outcome::Unavailable);
     EXPECT_FALSE(copied.data);
-    EXPECT_EQ(keychain.add(service, QStringLiteral("encryption-key"), QByteArrayLiteral("key")), notAvailable);
-    EXPECT_EQ(keychain.deleteItem(service, QStringLiteral("encryption-key")), notAvailable);
+    EXPECT_EQ(keychain.add(service, QStringLiteral("encryption-key"), QByteArrayLiteral("key")).outcome,
+        Outcome::Unavailable);
+    EXPECT_EQ(keychain.deleteItem(service, QStringLiteral("encryption-key")).outcome, Outcome::Unavailable);
 }
 
 class SecretServiceKeychainIsolated : public ::testing::Test {
@@ -143,19 +144,19 @@ void expectLockedKeyringAnswersInteractionNotAllowed()
     const QString service = appIdentifier() + QStringLiteral(".test.locked");
     const QString account = QStringLiteral("encryption-key");
     ASSERT_TRUE(korvalt::test::processEventsUntil(
-        [&] { return keychain.copyMatching(service, account).status == itemNotFound; }, 60000))
+        [&] { return keychain.copyMatching(service, account).outcome == Outcome::NotFound; }, 60000))
         << "the private keyring daemon did not appear";
-    ASSERT_EQ(keychain.add(service, account, QByteArrayLiteral("stored while unlocked")), success);
+    ASSERT_EQ(keychain.add(service, account, QByteArrayLiteral("stored while unlocked")).outcome, Outcome::Done);
     ASSERT_TRUE(lockDefaultCollection());
 
     const Keychain::CopyResult copied = keychain.copyMatching(service, account);
-    EXPECT_EQ(copied.status, interactionNotAllowed);
+    EXPECT_EQ(copied.outcome, Outcome::Locked);
     EXPECT_FALSE(copied.data);
-    EXPECT_EQ(keychain.deleteItem(service, account), interactionNotAllowed);
-    EXPECT_EQ(keychain.add(service, account, QByteArrayLiteral("x")), interactionNotAllowed);
-    EXPECT_EQ(keychain.add(service, QStringLiteral("other-account"), QByteArrayLiteral("x")), interactionNotAllowed);
+    EXPECT_EQ(keychain.deleteItem(service, account).outcome, Outcome::Locked);
+    EXPECT_EQ(keychain.add(service, account, QByteArrayLiteral("x")).outcome, Outcome::Locked);
+    EXPECT_EQ(keychain.add(service, QStringLiteral("other-account"), QByteArrayLiteral("x")).outcome, Outcome::Locked);
     // Nothing missing was invented: a lookup that matches nothing still says so.
-    EXPECT_EQ(keychain.copyMatching(service, QStringLiteral("never-stored")).status, itemNotFound);
+    EXPECT_EQ(keychain.copyMatching(service, QStringLiteral("never-stored")).outcome, Outcome::NotFound);
 }
 
 TEST_F(SecretServiceKeychainIsolated, LockedKeyringAnswersInteractionNotAllowed)
@@ -341,14 +342,14 @@ private:
 struct ScriptedCase {
     const char *name;
     Script script;
-    std::int32_t status;
+    Outcome outcome;
 };
 
 constexpr ScriptedCase scriptedCases[] = {
-    {"promptConfirmed", Script::promptConfirmed, success},
-    {"promptDismissed", Script::promptDismissed, userCanceled},
-    {"promptUnanswered", Script::promptUnanswered, userCanceled},
-    {"searchUnanswered", Script::searchUnanswered, ioError},
+    {"promptConfirmed", Script::promptConfirmed, Outcome::Done},
+    {"promptDismissed", Script::promptDismissed, Outcome::Cancelled},
+    {"promptUnanswered", Script::promptUnanswered, Outcome::Cancelled},
+    {"searchUnanswered", Script::searchUnanswered, Outcome::NoAnswer},
 };
 
 class ScriptedSecretServiceKeychain : public SecretServiceKeychainIsolated,
@@ -359,7 +360,9 @@ TEST_P(ScriptedSecretServiceKeychain, DeleteAnswersWhatTheKeyringDidAndNeverHang
     if (inChild()) {
         // Short limits: an unanswered call or prompt must come back, not block the caller.
         SecretServiceKeychain keychain(std::chrono::milliseconds(500), std::chrono::milliseconds(500));
-        EXPECT_EQ(keychain.deleteItem(QStringLiteral("service"), QStringLiteral("account")), GetParam().status);
+        const KeychainResult deleted = keychain.deleteItem(QStringLiteral("service"), QStringLiteral("account"));
+        EXPECT_EQ(deleted.outcome, GetParam().outcome);
+        EXPECT_EQ(deleted.error.isEmpty(), GetParam().outcome == Outcome::Done) << qPrintable(deleted.error);
         return;
     }
     ASSERT_NO_FATAL_FAILURE(startPrivateBus());
@@ -380,7 +383,8 @@ TEST_F(SecretServiceKeychainIsolated, AKeyringThatTimedOutIsNotAskedAgain)
         SecretServiceKeychain keychain(std::chrono::milliseconds(500));
         GuardedKeychain guarded(keychain);
         for (int lookup = 0; lookup < 3; ++lookup)
-            EXPECT_EQ(guarded.copyMatching(QStringLiteral("service"), QStringLiteral("account")).status, ioError);
+            EXPECT_EQ(
+                guarded.copyMatching(QStringLiteral("service"), QStringLiteral("account")).outcome, Outcome::NoAnswer);
         EXPECT_FALSE(guarded.answering());
         return;
     }

@@ -97,7 +97,7 @@ protected:
     void postAndExpect(std::uint16_t keyCode, std::uint64_t flags, const QString &expected)
     {
         window->clear();
-        ASSERT_TRUE(synthesizer.postKeystroke(keyCode, flags, KeystrokeDestination::session));
+        ASSERT_TRUE(synthesizer.postKeystroke(keyCode, flags));
         EXPECT_TRUE(processEventsUntil([&] { return window->text() == expected; })) << qPrintable(window->text());
     }
 
@@ -129,7 +129,7 @@ TEST_F(XTestKeyboard, HeldModifiersDoNotReachTheKeystroke)
 TEST(XTestKeyboardSynthesizer, UnknownKeyCodeIsRefused)
 {
     x11::XTestKeyboardSynthesizer synthesizer;
-    EXPECT_FALSE(synthesizer.postKeystroke(10, 0, KeystrokeDestination::hid));
+    EXPECT_FALSE(synthesizer.postKeystroke(10, 0));
 }
 
 } // namespace

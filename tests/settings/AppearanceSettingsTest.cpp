@@ -70,7 +70,7 @@ TEST_F(AppearanceLoad, BlockStyleIsSingleOnlyWhenExactlySingle)
         {QStringLiteral("stripes"), BlockStyle::alternate},
     };
     for (const auto &[stored, expected] : cases) {
-        QSettings().setValue(AppearanceSettings::blockStyleKey, stored);
+        QSettings().setValue(QStringLiteral("appearance.blockStyle"), stored);
         EXPECT_EQ(AppearanceSettings::load().blockStyle, expected) << qPrintable(stored);
     }
 }
@@ -78,9 +78,9 @@ TEST_F(AppearanceLoad, BlockStyleIsSingleOnlyWhenExactlySingle)
 TEST_F(AppearanceLoad, StoredColoursSnapToThePalette)
 {
     QSettings stored;
-    stored.setValue(AppearanceSettings::colorAKey, QByteArray("[1, 0, 0]"));
-    stored.setValue(AppearanceSettings::colorBKey, QByteArray("[0.1, 0.4, 0.1, 1]"));
-    stored.setValue(AppearanceSettings::singleColorKey, QByteArray("[0.45, 0.15, 0.7, 0.5]"));
+    stored.setValue(QStringLiteral("appearance.colorA"), QByteArray("[1, 0, 0]"));
+    stored.setValue(QStringLiteral("appearance.colorB"), QByteArray("[0.1, 0.4, 0.1, 1]"));
+    stored.setValue(QStringLiteral("appearance.singleColor"), QByteArray("[0.45, 0.15, 0.7, 0.5]"));
     const AppearanceSettings loaded = AppearanceSettings::load();
     EXPECT_EQ(loaded.colorA, palette()[4]);
     EXPECT_EQ(loaded.colorB, palette()[3]);
@@ -100,7 +100,7 @@ TEST_F(AppearanceLoad, UnreadableColourDataGivesEntryZero)
         42,
     };
     for (const QVariant &value : unreadable) {
-        QSettings().setValue(AppearanceSettings::colorAKey, value);
+        QSettings().setValue(QStringLiteral("appearance.colorA"), value);
         EXPECT_EQ(AppearanceSettings::load().colorA, palette()[0]) << qPrintable(value.toString());
     }
 }

@@ -69,7 +69,7 @@ TEST_P(AddAction, BlankInputAddsNothingAndStaysInTheField)
     add(QStringLiteral("  \t "), GetParam());
     EXPECT_TRUE(showsEmptyText());
     EXPECT_EQ(editor.input()->text(), QStringLiteral("  \t "));
-    EXPECT_FALSE(QSettings().contains(ExclusionSettings::settingsKey));
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("settings.excludedBundleIds")));
 }
 
 TEST_P(AddAction, RefusedInputSaysWhyAndStaysInTheFieldUntilEdited)
@@ -99,7 +99,8 @@ TEST_P(AddAction, RefusedInputSaysWhyAndStaysInTheFieldUntilEdited)
     add(QStringLiteral("org.example.App"), GetParam());
     EXPECT_TRUE(editor.refusal()->isHidden());
     EXPECT_EQ(editor.rows(), QStringList {QStringLiteral("org.example.App")});
-    EXPECT_FALSE(QSettings().value(ExclusionSettings::settingsKey).toStringList().contains(refused[0].text));
+    EXPECT_FALSE(
+        QSettings().value(QStringLiteral("settings.excludedBundleIds")).toStringList().contains(refused[0].text));
 }
 
 INSTANTIATE_TEST_SUITE_P(ReturnAndButton, AddAction, ::testing::Bool(),

@@ -49,7 +49,7 @@ protected:
     bool completedAtNextLaunch()
     {
         isolated.reopenAsNextLaunch();
-        return QSettings().value(OnboardingWindowController::completedKey).toString() == QLatin1String("true");
+        return QSettings().value(QStringLiteral("onboarding.completed")).toString() == QLatin1String("true");
     }
 
     PermissionRow *row(const char *name) const { return view().findChild<PermissionRow *>(QString::fromLatin1(name)); }

@@ -53,7 +53,7 @@ protected:
     }
     std::unique_ptr<CloudSyncCoordinator> startedCoordinator()
     {
-        QSettings().setValue(CloudSyncCoordinator::syncEnabledKey, true);
+        QSettings().setValue(QStringLiteral("settings.iCloudSyncEnabled"), true);
         auto coordinator = makeCoordinator(&container);
         settle();
         return coordinator;
@@ -100,7 +100,7 @@ TEST_F(CloudSyncTest, CloudOffForTheProcessKeepsItDisabledAndOnlyStoresTheSwitch
              Case {"no container in this build", false, {}}}) {
         SCOPED_TRACE(c.name);
         test::LogCapture log(KORVALT_APP_ID ".CloudSync");
-        QSettings().setValue(CloudSyncCoordinator::syncEnabledKey, true);
+        QSettings().setValue(QStringLiteral("settings.iCloudSyncEnabled"), true);
         auto coordinator = makeCoordinator(c.withContainer ? &container : nullptr, c.environment);
         settle();
         EXPECT_EQ(coordinator->syncState(), State::disabled());
@@ -113,7 +113,7 @@ TEST_F(CloudSyncTest, CloudOffForTheProcessKeepsItDisabledAndOnlyStoresTheSwitch
         coordinator->setSyncEnabled(false);
         coordinator->setSyncEnabled(true);
         settle();
-        EXPECT_EQ(storedValue(CloudSyncCoordinator::syncEnabledKey).toBool(), true);
+        EXPECT_EQ(storedValue(QStringLiteral("settings.iCloudSyncEnabled")).toBool(), true);
         EXPECT_EQ(coordinator->syncState(), State::disabled());
         EXPECT_FALSE(coordinator->isTimerRunning());
         EXPECT_EQ(container.accountRequests, 0);
@@ -124,12 +124,12 @@ TEST_F(CloudSyncTest, CreationLeavesTheStoredSwitchAsItIsAndStartsOnlyWhenItIsOn
 {
     // "maybe" is no switch: off, with one line naming the key, and kept until the user sets it.
     for (const QVariant &stored : {QVariant(), QVariant(false), QVariant(QStringLiteral("maybe"))}) {
-        test::storeOrRemove(CloudSyncCoordinator::syncEnabledKey, stored);
+        test::storeOrRemove(QStringLiteral("settings.iCloudSyncEnabled"), stored);
         const test::LogCapture log(KORVALT_APP_ID ".Defaults");
         auto coordinator = makeCoordinator(&container);
         settle();
         EXPECT_FALSE(coordinator->syncEnabled());
-        EXPECT_EQ(storedValue(CloudSyncCoordinator::syncEnabledKey), stored);
+        EXPECT_EQ(storedValue(QStringLiteral("settings.iCloudSyncEnabled")), stored);
         EXPECT_EQ(coordinator->syncState(), State::disabled());
         EXPECT_EQ(log.lines().size(), stored.typeId() == QMetaType::QString ? 1 : 0);
     }
@@ -145,13 +145,13 @@ TEST_F(CloudSyncTest, TheSwitchStoresItselfShowsCheckingAtOnceAndOffStopsTheTime
     auto coordinator = makeCoordinator(&container);
     coordinator->setSyncEnabled(true);
     EXPECT_EQ(coordinator->syncState(), State::checking());
-    EXPECT_EQ(storedValue(CloudSyncCoordinator::syncEnabledKey), QVariant(true));
+    EXPECT_EQ(storedValue(QStringLiteral("settings.iCloudSyncEnabled")), QVariant(true));
     EXPECT_EQ(container.accountRequests, 0) << "the start chain runs after the call returns";
     settle();
     EXPECT_TRUE(coordinator->isTimerRunning());
 
     coordinator->setSyncEnabled(false);
-    EXPECT_EQ(storedValue(CloudSyncCoordinator::syncEnabledKey), QVariant(false));
+    EXPECT_EQ(storedValue(QStringLiteral("settings.iCloudSyncEnabled")), QVariant(false));
     EXPECT_EQ(coordinator->syncState(), State::disabled());
     EXPECT_FALSE(coordinator->isTimerRunning());
     const qsizetype fetches = container.fetchedFrom.size();
@@ -252,32 +252,32 @@ TEST_F(CloudSyncTest, TheTokenIsSavedAfterAFetchWithoutChangesAndKeptAfterAFaile
     container.fetchAnswers = {{.token = ServerChangeToken {QStringLiteral("token-1")}}, {.error = offline},
         {.token = ServerChangeToken {QStringLiteral("token-2")}}};
     auto coordinator = startedCoordinator();
-    EXPECT_EQ(storedValue(CloudSyncCoordinator::changeTokenKey), QVariant(QStringLiteral("token-1")));
+    EXPECT_EQ(storedValue(QStringLiteral("cloudSyncChangeToken")), QVariant(QStringLiteral("token-1")));
     EXPECT_EQ(container.fetchedFrom.value(0), std::nullopt);
 
     advance(60);
-    EXPECT_EQ(storedValue(CloudSyncCoordinator::changeTokenKey), QVariant(QStringLiteral("token-1")));
+    EXPECT_EQ(storedValue(QStringLiteral("cloudSyncChangeToken")), QVariant(QStringLiteral("token-1")));
 
     // Off and on again fetches only what changed since the saved token.
     coordinator->setSyncEnabled(false);
-    EXPECT_EQ(storedValue(CloudSyncCoordinator::changeTokenKey), QVariant(QStringLiteral("token-1")));
+    EXPECT_EQ(storedValue(QStringLiteral("cloudSyncChangeToken")), QVariant(QStringLiteral("token-1")));
     coordinator->setSyncEnabled(true);
     settle();
     ASSERT_EQ(container.fetchedFrom.size(), 3);
     EXPECT_EQ(container.fetchedFrom[1], ServerChangeToken {QStringLiteral("token-1")});
     EXPECT_EQ(container.fetchedFrom[2], ServerChangeToken {QStringLiteral("token-1")});
-    EXPECT_EQ(storedValue(CloudSyncCoordinator::changeTokenKey), QVariant(QStringLiteral("token-2")));
+    EXPECT_EQ(storedValue(QStringLiteral("cloudSyncChangeToken")), QVariant(QStringLiteral("token-2")));
 }
 
 TEST_F(CloudSyncTest, AStoredTokenThatIsNoSyncTokenReadsAsNone)
 {
     for (const QVariant &stored : {QVariant(QByteArray("\x01\x02", 2)), QVariant(42), QVariant(QString()),
              QVariant(QStringLiteral("two words")), QVariant(QString(5000, QLatin1Char('a')))}) {
-        QSettings().setValue(CloudSyncCoordinator::changeTokenKey, stored);
+        QSettings().setValue(QStringLiteral("cloudSyncChangeToken"), stored);
         QSettings().sync();
         EXPECT_EQ(CloudSyncCoordinator::loadChangeToken(), std::nullopt) << qPrintable(stored.toString().left(20));
     }
-    QSettings().setValue(CloudSyncCoordinator::changeTokenKey, QStringLiteral("AQID/+=="));
+    QSettings().setValue(QStringLiteral("cloudSyncChangeToken"), QStringLiteral("AQID/+=="));
     EXPECT_EQ(CloudSyncCoordinator::loadChangeToken(), ServerChangeToken {QStringLiteral("AQID/+==")});
 }
 
@@ -287,7 +287,7 @@ TEST_F(CloudSyncTest, AFetchWhoseStoreIsGoneMergesNothingAndStaysSyncing)
         {.changedRecords = {test::textRecord(QUuid::createUuid(), QStringLiteral("late"))},
             .token = ServerChangeToken {QStringLiteral("late-token")}}};
     auto owned = std::make_unique<Store>(dir.filePath(QStringLiteral("other.json")));
-    QSettings().setValue(CloudSyncCoordinator::syncEnabledKey, true);
+    QSettings().setValue(QStringLiteral("settings.iCloudSyncEnabled"), true);
     CloudSyncCoordinator coordinator(
         *owned, {.container = &container, .environmentNames = {}, .scheduler = scheduler, .localize = {}});
     settle();
@@ -295,7 +295,7 @@ TEST_F(CloudSyncTest, AFetchWhoseStoreIsGoneMergesNothingAndStaysSyncing)
     owned.reset();
     container.answerPending();
     EXPECT_EQ(coordinator.syncState(), State::syncing());
-    EXPECT_FALSE(storedValue(CloudSyncCoordinator::changeTokenKey).isValid());
+    EXPECT_FALSE(storedValue(QStringLiteral("cloudSyncChangeToken")).isValid());
 }
 
 TEST_F(CloudSyncTest, MergeRules)
@@ -385,7 +385,7 @@ TEST_F(CloudSyncTest, MergeRules)
         store.replaceAll(c.before);
         container = {};
         container.fetchAnswers.push_back(c.answer);
-        QSettings().setValue(CloudSyncCoordinator::syncEnabledKey, true);
+        QSettings().setValue(QStringLiteral("settings.iCloudSyncEnabled"), true);
         auto coordinator = makeCoordinator(&container);
         settle();
         EXPECT_EQ(coordinator->syncState(), State::idle());

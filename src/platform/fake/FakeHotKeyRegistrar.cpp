@@ -17,14 +17,14 @@ void FakeHotKeyRegistrar::removePressedHandler(Ref handler)
     m_handlers.erase(handler);
 }
 
-HotKeyRegistrar::Result FakeHotKeyRegistrar::registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers)
+HotKeyRegistrar::Result FakeHotKeyRegistrar::registerHotKey(std::uint32_t keyCode, std::uint64_t modifierFlags)
 {
     if (keyCode > lastKeyCode)
         return {Outcome::NoSuchKey, 0, QStringLiteral("no key for key code %1").arg(keyCode)};
-    if (isTaken(keyCode, carbonModifiers))
+    if (isTaken(keyCode, modifierFlags))
         return {Outcome::AlreadyTaken, 0, QStringLiteral("the combination is taken")};
     const Ref ref = nextRef();
-    m_registrations.push_back({ref, keyCode, carbonModifiers});
+    m_registrations.push_back({ref, keyCode, modifierFlags});
     return {Outcome::Registered, ref, {}};
 }
 
@@ -33,26 +33,26 @@ void FakeHotKeyRegistrar::unregisterHotKey(Ref hotKey)
     std::erase_if(m_registrations, [hotKey](const Registration &r) { return r.ref == hotKey; });
 }
 
-void FakeHotKeyRegistrar::takeByOtherClient(std::uint32_t keyCode, std::uint32_t carbonModifiers)
+void FakeHotKeyRegistrar::takeByOtherClient(std::uint32_t keyCode, std::uint64_t modifierFlags)
 {
-    m_heldByOthers.emplace(keyCode, carbonModifiers);
+    m_heldByOthers.emplace(keyCode, modifierFlags);
 }
 
-bool FakeHotKeyRegistrar::press(std::uint32_t keyCode, std::uint32_t carbonModifiers)
+bool FakeHotKeyRegistrar::press(std::uint32_t keyCode, std::uint64_t modifierFlags)
 {
     const auto found = std::find_if(m_registrations.begin(), m_registrations.end(),
-        [&](const Registration &r) { return r.keyCode == keyCode && r.carbonModifiers == carbonModifiers; });
+        [&](const Registration &r) { return r.keyCode == keyCode && r.modifierFlags == modifierFlags; });
     if (found == m_registrations.end())
         return false;
     deliverPressed(found->ref);
     return true;
 }
 
-bool FakeHotKeyRegistrar::isTaken(std::uint32_t keyCode, std::uint32_t carbonModifiers) const
+bool FakeHotKeyRegistrar::isTaken(std::uint32_t keyCode, std::uint64_t modifierFlags) const
 {
-    return m_heldByOthers.contains({keyCode, carbonModifiers})
+    return m_heldByOthers.contains({keyCode, modifierFlags})
         || std::any_of(m_registrations.begin(), m_registrations.end(),
-            [&](const Registration &r) { return r.keyCode == keyCode && r.carbonModifiers == carbonModifiers; });
+            [&](const Registration &r) { return r.keyCode == keyCode && r.modifierFlags == modifierFlags; });
 }
 
 } // namespace korvalt::platform

@@ -15,7 +15,7 @@ public:
     struct Registration {
         Ref ref;
         std::uint32_t keyCode;
-        std::uint32_t carbonModifiers;
+        std::uint64_t modifierFlags;
     };
 
     // The highest virtual key code; beyond it no key exists and registration is refused.
@@ -23,23 +23,23 @@ public:
 
     std::optional<Ref> installPressedHandler(PressedHandler handler) override;
     void removePressedHandler(Ref handler) override;
-    Result registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers) override;
+    Result registerHotKey(std::uint32_t keyCode, std::uint64_t modifierFlags) override;
     void unregisterHotKey(Ref hotKey) override;
 
     // A combination some other application holds.
-    void takeByOtherClient(std::uint32_t keyCode, std::uint32_t carbonModifiers);
+    void takeByOtherClient(std::uint32_t keyCode, std::uint64_t modifierFlags);
     // Presses a combination; true when it was registered and the handlers ran.
-    bool press(std::uint32_t keyCode, std::uint32_t carbonModifiers);
+    bool press(std::uint32_t keyCode, std::uint64_t modifierFlags);
 
     const std::vector<Registration> &registrations() const { return m_registrations; }
     std::size_t handlerCount() const { return m_handlers.size(); }
 
 private:
-    bool isTaken(std::uint32_t keyCode, std::uint32_t carbonModifiers) const;
+    bool isTaken(std::uint32_t keyCode, std::uint64_t modifierFlags) const;
 
     std::set<Ref> m_handlers;
     std::vector<Registration> m_registrations;
-    std::set<std::pair<std::uint32_t, std::uint32_t>> m_heldByOthers;
+    std::set<std::pair<std::uint32_t, std::uint64_t>> m_heldByOthers;
 };
 
 } // namespace korvalt::platform

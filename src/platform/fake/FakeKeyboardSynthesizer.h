@@ -14,7 +14,6 @@ public:
     struct Keystroke {
         std::uint16_t keyCode;
         std::uint64_t flags;
-        KeystrokeDestination destination;
 
         bool operator==(const Keystroke &) const = default;
     };
@@ -22,11 +21,11 @@ public:
     // The highest virtual key code; beyond it there is no key to post, as on the real keyboard.
     static constexpr std::uint16_t lastKeyCode = 0x7F;
 
-    bool postKeystroke(std::uint16_t keyCode, std::uint64_t flags, KeystrokeDestination destination) override
+    bool postKeystroke(std::uint16_t keyCode, std::uint64_t flags) override
     {
         if (keyCode > lastKeyCode)
             return false;
-        keystrokes.append({keyCode, flags, destination});
+        keystrokes.append({keyCode, flags});
         if (onKeystroke)
             onKeystroke();
         return succeeds;

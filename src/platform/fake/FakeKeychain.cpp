@@ -2,6 +2,11 @@
 
 namespace korvalt::platform {
 
+QString FakeKeychain::scripted(KeychainOutcome outcome)
+{
+    return QStringLiteral("scripted outcome %1").arg(int(outcome));
+}
+
 QString FakeKeychain::keyFor(const QString &service, const QString &account)
 {
     return service + QChar(0) + account;
@@ -10,34 +15,36 @@ QString FakeKeychain::keyFor(const QString &service, const QString &account)
 Keychain::CopyResult FakeKeychain::copyMatching(const QString &service, const QString &account)
 {
     ++copyCalls;
-    if (copyStatus)
-        return {*copyStatus, std::nullopt};
+    if (copyOutcome)
+        return {*copyOutcome, std::nullopt, scripted(*copyOutcome)};
     if (copyAnswersNoData)
-        return {KeychainStatus::success, std::nullopt};
+        return {KeychainOutcome::Found, std::nullopt, {}};
     const auto found = m_items.constFind(keyFor(service, account));
     if (found == m_items.cend())
-        return {KeychainStatus::itemNotFound, std::nullopt};
-    return {KeychainStatus::success, *found};
+        return {KeychainOutcome::NotFound, std::nullopt, {}};
+    return {KeychainOutcome::Found, *found, {}};
 }
 
-std::int32_t FakeKeychain::deleteItem(const QString &service, const QString &account)
+KeychainResult FakeKeychain::deleteItem(const QString &service, const QString &account)
 {
     ++deleteCalls;
-    if (deleteStatus)
-        return *deleteStatus;
-    return m_items.remove(keyFor(service, account)) > 0 ? KeychainStatus::success : KeychainStatus::itemNotFound;
+    if (deleteOutcome)
+        return {*deleteOutcome, scripted(*deleteOutcome)};
+    if (m_items.remove(keyFor(service, account)) > 0)
+        return {KeychainOutcome::Done, {}};
+    return {KeychainOutcome::NotFound, {}};
 }
 
-std::int32_t FakeKeychain::add(const QString &service, const QString &account, const QByteArray &data)
+KeychainResult FakeKeychain::add(const QString &service, const QString &account, const QByteArray &data)
 {
     ++addCalls;
-    if (addStatus)
-        return *addStatus;
+    if (addOutcome)
+        return {*addOutcome, scripted(*addOutcome)};
     const QString key = keyFor(service, account);
     if (m_items.contains(key))
-        return KeychainStatus::duplicateItem;
+        return {KeychainOutcome::AlreadyExists, QStringLiteral("an item for this service and account exists")};
     m_items.insert(key, data);
-    return KeychainStatus::success;
+    return {KeychainOutcome::Done, {}};
 }
 
 std::optional<QByteArray> FakeKeychain::stored(const QString &service, const QString &account) const

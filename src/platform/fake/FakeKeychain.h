@@ -6,18 +6,18 @@
 
 namespace korvalt::platform {
 
-// In-memory keychain for tests. Each operation answers its scripted status when one is set,
+// In-memory keychain for tests. Each operation answers its scripted outcome when one is set,
 // else behaves like a real keyring; every call is counted.
 class FakeKeychain final : public Keychain {
 public:
     CopyResult copyMatching(const QString &service, const QString &account) override;
-    std::int32_t deleteItem(const QString &service, const QString &account) override;
-    std::int32_t add(const QString &service, const QString &account, const QByteArray &data) override;
+    KeychainResult deleteItem(const QString &service, const QString &account) override;
+    KeychainResult add(const QString &service, const QString &account, const QByteArray &data) override;
 
-    std::optional<std::int32_t> copyStatus; // answered by copyMatching, without data
-    std::optional<std::int32_t> deleteStatus; // answered by deleteItem, nothing deleted
-    std::optional<std::int32_t> addStatus; // answered by add, nothing stored
-    bool copyAnswersNoData = false; // copyMatching answers success without bytes
+    std::optional<KeychainOutcome> copyOutcome; // answered by copyMatching, without data
+    std::optional<KeychainOutcome> deleteOutcome; // answered by deleteItem, nothing deleted
+    std::optional<KeychainOutcome> addOutcome; // answered by add, nothing stored
+    bool copyAnswersNoData = false; // copyMatching answers found without bytes
 
     int copyCalls = 0;
     int deleteCalls = 0;
@@ -27,6 +27,7 @@ public:
 
 private:
     static QString keyFor(const QString &service, const QString &account);
+    static QString scripted(KeychainOutcome outcome);
     QHash<QString, QByteArray> m_items;
 };
 

@@ -180,15 +180,14 @@ CloudKitWebContainer::CloudKitWebContainer(
 void CloudKitWebContainer::accountStatus(AccountCompletion completion)
 {
     const WebAuthTokenStore::Loaded stored = m_service.tokens().load();
-    if (stored.status == KeychainStatus::itemNotFound) {
+    if (stored.result.outcome == KeychainOutcome::NotFound) {
         completion(AccountStatus::noAccount, std::nullopt);
         return;
     }
-    if (stored.status != KeychainStatus::success) {
+    if (stored.result.outcome != KeychainOutcome::Found) {
         completion(AccountStatus::couldNotDetermine,
             CloudError {CloudErrorCode::internalError,
-                QStringLiteral("The cloud sign-in could not be read from the keyring (status %1).")
-                    .arg(stored.status)});
+                QStringLiteral("The cloud sign-in could not be read from the keyring (%1).").arg(stored.result.error)});
         return;
     }
     m_service.request(QStringLiteral("public"), QStringLiteral("users/caller"), std::nullopt,

@@ -131,19 +131,19 @@ WebAuthTokenStore::WebAuthTokenStore(Keychain &keychain)
 
 WebAuthTokenStore::Loaded WebAuthTokenStore::load() const
 {
-    const Keychain::CopyResult result = m_keychain.copyMatching(appIdentifier(), account);
-    Loaded loaded {result.status, {}};
-    if (result.status == KeychainStatus::success && result.data)
-        loaded.token = QString::fromUtf8(*result.data);
-    if (loaded.status == KeychainStatus::success && loaded.token.isEmpty())
-        loaded.status = KeychainStatus::itemNotFound;
+    const Keychain::CopyResult copied = m_keychain.copyMatching(appIdentifier(), account);
+    Loaded loaded {{copied.outcome, copied.error}, {}};
+    if (copied.outcome == KeychainOutcome::Found && copied.data)
+        loaded.token = QString::fromUtf8(*copied.data);
+    if (copied.outcome == KeychainOutcome::Found && loaded.token.isEmpty())
+        loaded.result = {KeychainOutcome::NotFound, {}};
     return loaded;
 }
 
-std::int32_t WebAuthTokenStore::replace(const QString &token) const
+KeychainResult WebAuthTokenStore::replace(const QString &token) const
 {
-    const std::int32_t removed = m_keychain.deleteItem(appIdentifier(), account);
-    if (removed != KeychainStatus::success && removed != KeychainStatus::itemNotFound)
+    KeychainResult removed = m_keychain.deleteItem(appIdentifier(), account);
+    if (removed.outcome != KeychainOutcome::Done && removed.outcome != KeychainOutcome::NotFound)
         return removed;
     return m_keychain.add(appIdentifier(), account, token.toUtf8());
 }
@@ -202,12 +202,12 @@ QUrl CloudKitWebService::serviceURL(const QString &database, const QString &subp
         QString token = webAuthToken.value_or(QString());
         if (!webAuthToken) {
             const WebAuthTokenStore::Loaded loaded = m_tokens.load();
-            if (loaded.status != KeychainStatus::success) {
+            if (loaded.result.outcome != KeychainOutcome::Found) {
                 keychainError = CloudError {CloudErrorCode::notAuthenticated,
-                    loaded.status == KeychainStatus::itemNotFound
+                    loaded.result.outcome == KeychainOutcome::NotFound
                         ? QStringLiteral("No one is signed in to the cloud service on this computer.")
-                        : QStringLiteral("The cloud sign-in could not be read from the keyring (status %1).")
-                              .arg(loaded.status)};
+                        : QStringLiteral("The cloud sign-in could not be read from the keyring (%1).")
+                              .arg(loaded.result.error)};
                 return {};
             }
             token = loaded.token;

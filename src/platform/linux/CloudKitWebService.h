@@ -42,12 +42,12 @@ public:
     explicit WebAuthTokenStore(Keychain &keychain);
 
     struct Loaded {
-        std::int32_t status = KeychainStatus::itemNotFound;
+        KeychainResult result; // Found with a token, else what stood in the way
         QString token;
     };
     Loaded load() const;
-    // Replaces the stored token; answers the keychain's status.
-    std::int32_t replace(const QString &token) const;
+    // Replaces the stored token; answers how the keyring took it.
+    KeychainResult replace(const QString &token) const;
 
 private:
     Keychain &m_keychain;

@@ -16,7 +16,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcKeychain, KORVALT_APP_ID ".Keychain")
 
-using namespace KeychainStatus;
+using Outcome = KeychainOutcome;
+
+const KeychainResult done {Outcome::Done, {}};
 
 constexpr char busName[] = "org.freedesktop.secrets";
 constexpr char servicePath[] = "/org/freedesktop/secrets";
@@ -49,40 +51,40 @@ struct VariantUnref {
 };
 using Variant = std::unique_ptr<GVariant, VariantUnref>;
 
-std::int32_t remoteErrorStatus(const GError *error)
+Outcome remoteErrorOutcome(const GError *error)
 {
     gchar *name = g_dbus_error_get_remote_error(error);
     const std::string remote = name ? name : "";
     g_free(name);
     if (remote == "org.freedesktop.Secret.Error.IsLocked")
-        return interactionNotAllowed;
+        return Outcome::Locked;
     if (remote == "org.freedesktop.Secret.Error.NoSuchObject")
-        return itemNotFound;
+        return Outcome::NotFound;
     if (remote == "org.freedesktop.DBus.Error.ServiceUnknown" || remote == "org.freedesktop.DBus.Error.NameHasNoOwner")
-        return notAvailable;
-    return ioError;
+        return Outcome::Unavailable;
+    return Outcome::NoAnswer;
 }
 
-std::int32_t statusFor(const GError *error)
+Outcome outcomeFor(const GError *error)
 {
     if (error->domain == SECRET_ERROR) {
         switch (error->code) {
         case SECRET_ERROR_IS_LOCKED:
-            return interactionNotAllowed;
+            return Outcome::Locked;
         case SECRET_ERROR_NO_SUCH_OBJECT:
-            return itemNotFound;
+            return Outcome::NotFound;
         default:
-            return internalError;
+            return Outcome::Failed;
         }
     }
     if (g_dbus_error_is_remote_error(error))
-        return remoteErrorStatus(error);
+        return remoteErrorOutcome(error);
     if (error->domain == G_DBUS_ERROR
         && (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER))
-        return notAvailable;
+        return Outcome::Unavailable;
     if (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR)
-        return ioError;
-    return internalError;
+        return Outcome::NoAnswer;
+    return Outcome::Failed;
 }
 
 GVariant *attributesFor(const QString &service, const QString &account)
@@ -92,6 +94,11 @@ GVariant *attributesFor(const QString &service, const QString &account)
     g_variant_builder_add(&builder, "{ss}", "service", qUtf8Printable(service));
     g_variant_builder_add(&builder, "{ss}", "account", qUtf8Printable(account));
     return g_variant_builder_end(&builder);
+}
+
+QString lockedItem()
+{
+    return QStringLiteral("the item is in a locked keyring");
 }
 
 bool isObject(const char *path)
@@ -115,23 +122,23 @@ public:
     ~Connection() { reset(); }
 
     struct Matches {
-        std::int32_t status = success;
+        KeychainResult result = done;
         std::vector<std::string> unlocked;
         bool anyLocked = false;
     };
 
-    std::int32_t open();
+    KeychainResult open();
     Matches search(const QString &service, const QString &account);
     CopyResult secretOf(const std::string &item);
-    std::int32_t create(const QString &service, const QString &account, const QByteArray &data);
-    std::int32_t remove(const std::string &item);
+    KeychainResult create(const QString &service, const QString &account, const QByteArray &data);
+    KeychainResult remove(const std::string &item);
 
 private:
     Variant call(const char *path, const char *interface, const char *method, GVariant *arguments,
         const char *replyType, Error &error);
-    std::int32_t failure(const char *what, const Error &error);
-    std::int32_t defaultCollection(std::string &path);
-    std::int32_t perform(const char *prompt);
+    KeychainResult failure(const char *what, const Error &error);
+    KeychainResult defaultCollection(std::string &path);
+    KeychainResult perform(const char *prompt);
     void reset();
 
     const int m_callLimit;
@@ -146,13 +153,15 @@ void SecretServiceKeychain::Connection::reset()
     g_clear_object(&m_bus);
 }
 
-std::int32_t SecretServiceKeychain::Connection::failure(const char *what, const Error &error)
+KeychainResult SecretServiceKeychain::Connection::failure(const char *what, const Error &error)
 {
-    const std::int32_t status = statusFor(error.get());
-    qCWarning(lcKeychain, "%s failed: %s", what, error.get()->message);
-    if (status == notAvailable || status == ioError || status == internalError)
+    KeychainResult result {outcomeFor(error.get()),
+        QStringLiteral("%1 failed: %2").arg(QLatin1String(what), QString::fromUtf8(error.get()->message))};
+    qCWarning(lcKeychain, "%s", qUtf8Printable(result.error));
+    if (result.outcome == Outcome::Unavailable || result.outcome == Outcome::NoAnswer
+        || result.outcome == Outcome::Failed)
         reset();
-    return status;
+    return result;
 }
 
 Variant SecretServiceKeychain::Connection::call(const char *path, const char *interface, const char *method,
@@ -162,16 +171,18 @@ Variant SecretServiceKeychain::Connection::call(const char *path, const char *in
         replyType ? G_VARIANT_TYPE(replyType) : nullptr, G_DBUS_CALL_FLAGS_NONE, m_callLimit, nullptr, error.out()));
 }
 
-std::int32_t SecretServiceKeychain::Connection::open()
+KeychainResult SecretServiceKeychain::Connection::open()
 {
     if (m_service)
-        return success;
+        return done;
     reset();
     Error error;
     m_bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out());
     if (!m_bus) {
-        qCWarning(lcKeychain, "connecting to the session bus failed: %s", error.get()->message);
-        return notAvailable;
+        KeychainResult result {Outcome::Unavailable,
+            QStringLiteral("connecting to the session bus failed: %1").arg(QString::fromUtf8(error.get()->message))};
+        qCWarning(lcKeychain, "%s", qUtf8Printable(result.error));
+        return result;
     }
     // A bounded first call: it finds a missing keyring quickly and starts an activatable one.
     if (!call(servicePath, "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr, error))
@@ -181,7 +192,7 @@ std::int32_t SecretServiceKeychain::Connection::open()
     if (!m_service)
         return failure("opening a Secret Service session", error);
     g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(m_service), m_callLimit);
-    return success;
+    return done;
 }
 
 SecretServiceKeychain::Connection::Matches SecretServiceKeychain::Connection::search(
@@ -210,22 +221,25 @@ Keychain::CopyResult SecretServiceKeychain::Connection::secretOf(const std::stri
     Error error;
     const Variant reply = call(item.c_str(), itemInterface, "GetSecret",
         g_variant_new("(o)", secret_service_get_session_dbus_path(m_service)), "((oayays))", error);
-    if (!reply)
-        return {failure("reading the secret", error), std::nullopt};
+    if (!reply) {
+        const KeychainResult failed = failure("reading the secret", error);
+        return {failed.outcome, std::nullopt, failed.error};
+    }
     const Variant encoded(g_variant_get_child_value(reply.get(), 0));
     SecretValue *value = secret_service_decode_dbus_secret(m_service, encoded.get());
     if (!value) {
-        qCWarning(lcKeychain, "the keyring answered a secret that cannot be decoded");
-        return {internalError, std::nullopt};
+        const QString undecodable = QStringLiteral("the keyring answered a secret that cannot be decoded");
+        qCWarning(lcKeychain, "%s", qUtf8Printable(undecodable));
+        return {Outcome::Failed, std::nullopt, undecodable};
     }
     gsize length = 0;
     const gchar *bytes = secret_value_get(value, &length);
     QByteArray data(bytes, qsizetype(length));
     secret_value_unref(value);
-    return {success, std::move(data)};
+    return {Outcome::Found, std::move(data), {}};
 }
 
-std::int32_t SecretServiceKeychain::Connection::defaultCollection(std::string &path)
+KeychainResult SecretServiceKeychain::Connection::defaultCollection(std::string &path)
 {
     Error error;
     const Variant alias
@@ -235,7 +249,7 @@ std::int32_t SecretServiceKeychain::Connection::defaultCollection(std::string &p
     const char *collection = nullptr;
     g_variant_get(alias.get(), "(&o)", &collection);
     if (!isObject(collection))
-        return noDefaultKeychain;
+        return {Outcome::NoDefaultKeyring, QStringLiteral("the keyring has no default collection")};
     path = collection;
 
     const Variant locked = call(collection, "org.freedesktop.DBus.Properties", "Get",
@@ -245,16 +259,16 @@ std::int32_t SecretServiceKeychain::Connection::defaultCollection(std::string &p
     const Variant value(g_variant_get_child_value(locked.get(), 0));
     const Variant flag(g_variant_get_variant(value.get()));
     if (!g_variant_is_of_type(flag.get(), G_VARIANT_TYPE_BOOLEAN) || g_variant_get_boolean(flag.get()))
-        return interactionNotAllowed;
-    return success;
+        return {Outcome::Locked, QStringLiteral("the default keyring is locked")};
+    return done;
 }
 
-std::int32_t SecretServiceKeychain::Connection::create(
+KeychainResult SecretServiceKeychain::Connection::create(
     const QString &service, const QString &account, const QByteArray &data)
 {
     std::string collection;
-    if (const std::int32_t status = defaultCollection(collection); status != success)
-        return status;
+    if (KeychainResult found = defaultCollection(collection); found.outcome != Outcome::Done)
+        return found;
 
     GVariantBuilder properties;
     g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
@@ -273,10 +287,10 @@ std::int32_t SecretServiceKeychain::Connection::create(
         return failure("storing the secret", error);
     const char *prompt = nullptr;
     g_variant_get(reply.get(), "(&o&o)", nullptr, &prompt);
-    return isObject(prompt) ? perform(prompt) : success;
+    return isObject(prompt) ? perform(prompt) : done;
 }
 
-std::int32_t SecretServiceKeychain::Connection::remove(const std::string &item)
+KeychainResult SecretServiceKeychain::Connection::remove(const std::string &item)
 {
     Error error;
     const Variant reply = call(item.c_str(), itemInterface, "Delete", nullptr, "(o)", error);
@@ -284,11 +298,11 @@ std::int32_t SecretServiceKeychain::Connection::remove(const std::string &item)
         return failure("deleting the secret", error);
     const char *prompt = nullptr;
     g_variant_get(reply.get(), "(&o)", &prompt);
-    return isObject(prompt) ? perform(prompt) : success;
+    return isObject(prompt) ? perform(prompt) : done;
 }
 
 // Shows a keyring prompt and waits, in a private main context, for its answer or the limit.
-std::int32_t SecretServiceKeychain::Connection::perform(const char *prompt)
+KeychainResult SecretServiceKeychain::Connection::perform(const char *prompt)
 {
     struct Wait {
         bool completed = false;
@@ -315,7 +329,7 @@ std::int32_t SecretServiceKeychain::Connection::perform(const char *prompt)
         &wait, [](gpointer data) { static_cast<Wait *>(data)->subscriptionReleased = true; });
 
     Error error;
-    std::int32_t status = success;
+    KeychainResult result = done;
     if (call(prompt, promptInterface, "Prompt", g_variant_new("(s)", ""), nullptr, error)) {
         GSource *timer = g_timeout_source_new(m_promptLimit);
         g_source_set_callback(
@@ -334,9 +348,12 @@ std::int32_t SecretServiceKeychain::Connection::perform(const char *prompt)
             qCWarning(lcKeychain, "the keyring prompt got no answer in time; dismissing it");
             call(prompt, promptInterface, "Dismiss", nullptr, nullptr, error);
         }
-        status = wait.completed && !wait.dismissed ? success : userCanceled;
+        if (!wait.completed || wait.dismissed)
+            result = {Outcome::Cancelled,
+                wait.completed ? QStringLiteral("the keyring prompt was dismissed")
+                               : QStringLiteral("the keyring prompt got no answer in time")};
     } else {
-        status = failure("showing the keyring prompt", error);
+        result = failure("showing the keyring prompt", error);
     }
 
     g_dbus_connection_signal_unsubscribe(bus, subscription);
@@ -345,7 +362,7 @@ std::int32_t SecretServiceKeychain::Connection::perform(const char *prompt)
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
     g_object_unref(bus);
-    return status;
+    return result;
 }
 
 SecretServiceKeychain::SecretServiceKeychain(std::chrono::milliseconds callLimit, std::chrono::milliseconds promptLimit)
@@ -355,51 +372,54 @@ SecretServiceKeychain::SecretServiceKeychain(std::chrono::milliseconds callLimit
 
 SecretServiceKeychain::~SecretServiceKeychain() = default;
 
-std::int32_t SecretServiceKeychain::prepare()
+KeychainResult SecretServiceKeychain::prepare()
 {
     return m_connection->open();
 }
 
 Keychain::CopyResult SecretServiceKeychain::copyMatching(const QString &service, const QString &account)
 {
-    if (const std::int32_t status = m_connection->open(); status != success)
-        return {status, std::nullopt};
-    const Connection::Matches matches = m_connection->search(service, account);
-    if (matches.status != success)
-        return {matches.status, std::nullopt};
+    if (KeychainResult opened = m_connection->open(); opened.outcome != Outcome::Done)
+        return {opened.outcome, std::nullopt, std::move(opened.error)};
+    Connection::Matches matches = m_connection->search(service, account);
+    if (matches.result.outcome != Outcome::Done)
+        return {matches.result.outcome, std::nullopt, std::move(matches.result.error)};
     if (matches.unlocked.empty())
-        return {matches.anyLocked ? interactionNotAllowed : itemNotFound, std::nullopt};
+        return matches.anyLocked ? CopyResult {Outcome::Locked, std::nullopt, lockedItem()}
+                                 : CopyResult {Outcome::NotFound, std::nullopt, {}};
     return m_connection->secretOf(matches.unlocked.front());
 }
 
-std::int32_t SecretServiceKeychain::deleteItem(const QString &service, const QString &account)
+KeychainResult SecretServiceKeychain::deleteItem(const QString &service, const QString &account)
 {
-    if (const std::int32_t status = m_connection->open(); status != success)
-        return status;
+    if (KeychainResult opened = m_connection->open(); opened.outcome != Outcome::Done)
+        return opened;
     const Connection::Matches matches = m_connection->search(service, account);
-    if (matches.status != success)
-        return matches.status;
+    if (matches.result.outcome != Outcome::Done)
+        return matches.result;
     if (matches.unlocked.empty())
-        return matches.anyLocked ? interactionNotAllowed : itemNotFound;
+        return matches.anyLocked ? KeychainResult {Outcome::Locked, lockedItem()}
+                                 : KeychainResult {Outcome::NotFound, {}};
     for (const std::string &item : matches.unlocked) {
-        if (const std::int32_t status = m_connection->remove(item); status != success)
-            return status;
+        if (KeychainResult removed = m_connection->remove(item); removed.outcome != Outcome::Done)
+            return removed;
     }
     // Items in a locked collection stay; the caller learns that not everything is gone.
-    return matches.anyLocked ? interactionNotAllowed : success;
+    return matches.anyLocked ? KeychainResult {Outcome::Locked, lockedItem()} : done;
 }
 
-std::int32_t SecretServiceKeychain::add(const QString &service, const QString &account, const QByteArray &data)
+KeychainResult SecretServiceKeychain::add(const QString &service, const QString &account, const QByteArray &data)
 {
-    if (const std::int32_t status = m_connection->open(); status != success)
-        return status;
+    if (KeychainResult opened = m_connection->open(); opened.outcome != Outcome::Done)
+        return opened;
     const Connection::Matches matches = m_connection->search(service, account);
-    if (matches.status != success)
-        return matches.status;
+    if (matches.result.outcome != Outcome::Done)
+        return matches.result;
     if (!matches.unlocked.empty())
-        return duplicateItem;
+        return {
+            Outcome::AlreadyExists, QStringLiteral("the keyring already holds an item for this service and account")};
     if (matches.anyLocked)
-        return interactionNotAllowed;
+        return {Outcome::Locked, lockedItem()};
     return m_connection->create(service, account, data);
 }
 

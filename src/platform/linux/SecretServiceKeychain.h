@@ -11,7 +11,7 @@ namespace korvalt::platform {
 // with the attributes "service" and "account", created in the default collection (the login
 // keyring, which the desktop unlocks at log-in) and holding its bytes as a binary secret.
 //
-// Every D-Bus call is bounded by callLimit. A locked keyring answers interactionNotAllowed
+// Every D-Bus call is bounded by callLimit. A locked keyring answers Locked
 // and is never unlocked from here; a confirmation prompt (some keyrings ask before deleting)
 // is shown and waited for at most promptLimit, then dismissed. The session is opened on first
 // use and kept; use one instance from one thread at a time.
@@ -21,10 +21,10 @@ public:
         std::chrono::milliseconds promptLimit = std::chrono::seconds(60));
     ~SecretServiceKeychain() override;
 
-    std::int32_t prepare() override;
+    KeychainResult prepare() override;
     CopyResult copyMatching(const QString &service, const QString &account) override;
-    std::int32_t deleteItem(const QString &service, const QString &account) override;
-    std::int32_t add(const QString &service, const QString &account, const QByteArray &data) override;
+    KeychainResult deleteItem(const QString &service, const QString &account) override;
+    KeychainResult add(const QString &service, const QString &account, const QByteArray &data) override;
 
 private:
     class Connection;

@@ -62,15 +62,6 @@ unsigned xModifiersForEventFlags(std::uint64_t flags)
     return mask;
 }
 
-std::uint64_t eventFlagsForXModifiers(unsigned xModifiers)
-{
-    std::uint64_t flags = (xModifiers & XModifier::lock) ? EventFlags::capsLock : 0;
-    for (const ModifierKey &key : modifierKeys)
-        if (xModifiers & key.xMask)
-            flags |= key.flag;
-    return flags;
-}
-
 std::uint64_t eventFlagsForQtModifiers(Qt::KeyboardModifiers modifiers)
 {
     std::uint64_t flags = 0;

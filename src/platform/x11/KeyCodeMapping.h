@@ -27,7 +27,6 @@ constexpr unsigned super = 1U << 6;
 } // namespace XModifier
 
 unsigned xModifiersForEventFlags(std::uint64_t flags);
-std::uint64_t eventFlagsForXModifiers(unsigned xModifiers);
 std::uint64_t eventFlagsForQtModifiers(Qt::KeyboardModifiers modifiers);
 
 } // namespace korvalt::platform::x11

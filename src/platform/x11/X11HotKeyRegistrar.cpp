@@ -36,20 +36,6 @@ HotKeyRegistrar::Result refusal(std::uint8_t keycode, std::uint16_t modifiers, s
     return {HotKeyRegistrar::Outcome::NoSuchKey, 0, grab + QStringLiteral(" failed with X error %1").arg(errorCode)};
 }
 
-std::uint16_t xModifiersForCarbon(std::uint32_t carbon)
-{
-    std::uint64_t flags = 0;
-    if (carbon & 0x100)
-        flags |= EventFlags::command;
-    if (carbon & 0x200)
-        flags |= EventFlags::shift;
-    if (carbon & 0x800)
-        flags |= EventFlags::option;
-    if (carbon & 0x1000)
-        flags |= EventFlags::control;
-    return static_cast<std::uint16_t>(xModifiersForEventFlags(flags));
-}
-
 } // namespace
 
 X11HotKeyRegistrar::X11HotKeyRegistrar()
@@ -76,14 +62,14 @@ X11HotKeyRegistrar::~X11HotKeyRegistrar()
         ungrab(grab.keycode, grab.modifiers);
 }
 
-HotKeyRegistrar::Result X11HotKeyRegistrar::registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers)
+HotKeyRegistrar::Result X11HotKeyRegistrar::registerHotKey(std::uint32_t keyCode, std::uint64_t modifierFlags)
 {
     if (!m_connection)
         return {Outcome::NotAvailable, 0, QStringLiteral("no X11 connection")};
     const auto keycode = keyCode <= 0xFFFF ? xKeycodeForMacKeyCode(static_cast<std::uint16_t>(keyCode)) : std::nullopt;
     if (!keycode)
         return {Outcome::NoSuchKey, 0, QStringLiteral("no X key code for key code %1").arg(keyCode)};
-    const std::uint16_t modifiers = xModifiersForCarbon(carbonModifiers);
+    const auto modifiers = static_cast<std::uint16_t>(xModifiersForEventFlags(modifierFlags));
     const bool ours = std::any_of(m_grabs.begin(), m_grabs.end(),
         [&](const Grab &g) { return g.keycode == *keycode && g.modifiers == modifiers; });
     if (ours)

@@ -22,7 +22,7 @@ public:
     X11HotKeyRegistrar(const X11HotKeyRegistrar &) = delete;
     X11HotKeyRegistrar &operator=(const X11HotKeyRegistrar &) = delete;
 
-    Result registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers) override;
+    Result registerHotKey(std::uint32_t keyCode, std::uint64_t modifierFlags) override;
     void unregisterHotKey(Ref hotKey) override;
 
 private:

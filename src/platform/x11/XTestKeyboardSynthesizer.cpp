@@ -61,7 +61,7 @@ std::vector<KeyCode> modifierKeysFor(Display *connection, std::uint64_t flags)
 
 } // namespace
 
-bool XTestKeyboardSynthesizer::postKeystroke(std::uint16_t keyCode, std::uint64_t flags, KeystrokeDestination)
+bool XTestKeyboardSynthesizer::postKeystroke(std::uint16_t keyCode, std::uint64_t flags)
 {
     Display *connection = display();
     const auto key = xKeycodeForMacKeyCode(keyCode);

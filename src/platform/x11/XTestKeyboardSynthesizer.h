@@ -9,7 +9,7 @@ namespace korvalt::platform::x11 {
 // Both destinations reach the X server the same way: X has no event taps.
 class XTestKeyboardSynthesizer final : public KeyboardSynthesizer {
 public:
-    bool postKeystroke(std::uint16_t keyCode, std::uint64_t flags, KeystrokeDestination destination) override;
+    bool postKeystroke(std::uint16_t keyCode, std::uint64_t flags) override;
 };
 
 } // namespace korvalt::platform::x11
