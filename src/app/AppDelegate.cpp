@@ -90,7 +90,7 @@ void AppDelegate::applicationDidFinishLaunching()
     }
 
     observeTapFailures();
-    m_store->settleLoad();
+    m_store->finishLoading();
     const auto sinceBoot = std::chrono::steady_clock::now().time_since_epoch();
     qCInfo(lcLaunch, "Ready at %lld us (monotonic clock)",
         static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(sinceBoot).count()));

@@ -56,17 +56,17 @@ Store::Store(std::optional<QString> filePath, Loading loading, QObject *parent)
 
 Store::Store(std::optional<QString> filePath, std::shared_ptr<SaveClock> clock, Loading loading, QObject *parent)
     : QObject(parent)
-    , m_url(filePath ? *filePath : defaultLocation())
+    , m_path(filePath ? *filePath : defaultLocation())
     , m_clock(std::move(clock))
     , m_state(std::make_shared<SaveState>())
     , m_self(std::make_shared<Store *>(this))
     , m_saveQueue(appIdentifier() + QStringLiteral(".Store.Save"), m_clock)
 {
     if (loading == Loading::now) {
-        load(readFile(m_url, false));
+        load(readFile(m_path, false));
         return;
     }
-    m_loading = std::async(std::launch::async, [path = m_url] { return readFile(path, false); });
+    m_loading = std::async(std::launch::async, [path = m_path] { return readFile(path, false); });
 }
 
 Store::~Store()
@@ -77,7 +77,7 @@ Store::~Store()
 
 const QList<ClipboardItem> &Store::items()
 {
-    settleLoad();
+    finishLoading();
     return m_items;
 }
 
@@ -91,7 +91,7 @@ QString Store::defaultLocation()
     return folder + QStringLiteral("/history.json");
 }
 
-void Store::settleLoad()
+void Store::finishLoading()
 {
     if (m_loading.valid())
         load(m_loading.get());
@@ -100,7 +100,7 @@ void Store::settleLoad()
 void Store::load(FileContents contents)
 {
     const bool plain = !contents.sealed;
-    if (std::optional<QList<ClipboardItem>> loaded = adopt(std::move(contents))) {
+    if (std::optional<QList<ClipboardItem>> loaded = applyFileContents(std::move(contents))) {
         setAllItems(std::move(*loaded));
         // A history found in the clear is sealed by the first save, change or not.
         if (plain)
@@ -109,7 +109,7 @@ void Store::load(FileContents contents)
 }
 
 // Takes what the read found out about the file; gives its entries.
-std::optional<QList<ClipboardItem>> Store::adopt(FileContents contents)
+std::optional<QList<ClipboardItem>> Store::applyFileContents(FileContents contents)
 {
     if (contents.sealed)
         m_state->sealedOnDisk = true;
@@ -120,8 +120,8 @@ std::optional<QList<ClipboardItem>> Store::adopt(FileContents contents)
         const std::lock_guard lock(m_state->mutex);
         m_state->identity = contents.identity;
     }
-    if (!contents.spent.isEmpty())
-        m_saveQueue.asyncAfter({}, [dropped = std::move(contents.spent)] {});
+    if (!contents.bytes.isEmpty())
+        m_saveQueue.asyncAfter({}, [dropped = std::move(contents.bytes)] {});
     return std::move(contents.items);
 }
 
@@ -138,7 +138,7 @@ Store::FileContents Store::readFile(const QString &path, bool retrying)
     }
     found.identity = HistoryFile::identityOf(file.handle());
     // The keyring's connection is opened meanwhile: at launch both take a while.
-    QByteArray &contents = found.spent;
+    QByteArray &contents = found.bytes;
     contents = QByteArray(file.size(), Qt::Uninitialized);
     if (!contents.isEmpty()) {
         std::future<qint64> reading
@@ -181,7 +181,7 @@ Store::FileContents Store::readFile(const QString &path, bool retrying)
 
 void Store::loadKeptFile()
 {
-    std::optional<QList<ClipboardItem>> loaded = adopt(readFile(m_url, true));
+    std::optional<QList<ClipboardItem>> loaded = applyFileContents(readFile(m_path, true));
     if (m_fileKept || !loaded)
         return;
     qCInfo(lcStore, "The history key can be had again; loaded the kept history file");
@@ -201,9 +201,9 @@ void Store::readReplacedFile()
         const std::lock_guard lock(m_state->mutex);
         known = m_state->identity;
     }
-    if (HistoryFile::identityOf(m_url) != known) {
+    if (HistoryFile::identityOf(m_path) != known) {
         qCCritical(lcStore, "The history file was replaced or removed by another program; reading it before writing");
-        if (std::optional<QList<ClipboardItem>> loaded = adopt(readFile(m_url, false)))
+        if (std::optional<QList<ClipboardItem>> loaded = applyFileContents(readFile(m_path, false)))
             mergeOnTopOf(std::move(*loaded));
     }
     // The write was due already.
@@ -237,7 +237,7 @@ void Store::mergeOnTopOf(QList<ClipboardItem> fromFile)
 
 void Store::add(const ClipboardItem &item)
 {
-    settleLoad();
+    finishLoading();
     ClipboardItem added = item;
     if (const std::optional<QString> text = item.text()) {
         // A locked entry is never replaced, so its sealed text is not opened to compare it.
@@ -285,7 +285,7 @@ void Store::trimToLimit()
 
 void Store::remove(const ClipboardItem &item)
 {
-    settleLoad();
+    finishLoading();
     const qsizetype index = indexOf(item);
     if (index < 0)
         return;
@@ -297,7 +297,7 @@ void Store::remove(const ClipboardItem &item)
 
 void Store::setLocked(const ClipboardItem &item, bool locked)
 {
-    settleLoad();
+    finishLoading();
     const qsizetype index = indexOf(item);
     if (index < 0 || m_items[index].locked == locked)
         return;
@@ -305,7 +305,7 @@ void Store::setLocked(const ClipboardItem &item, bool locked)
     emit itemsChanged();
     if (locked) {
         // An entry unlocked for now gets its sealed content back as it was, with no sealing anew.
-        m_items[index] = atRest(m_items[index]);
+        m_items[index] = storedForm(m_items[index]);
         m_lockedForms.remove(item.id);
         m_items[index].encryptContents();
     } else {
@@ -318,7 +318,7 @@ void Store::setLocked(const ClipboardItem &item, bool locked)
 
 void Store::unlockForNow(const ClipboardItem &item)
 {
-    settleLoad();
+    finishLoading();
     const qsizetype index = indexOf(item);
     if (index < 0 || !m_items[index].locked)
         return;
@@ -328,7 +328,7 @@ void Store::unlockForNow(const ClipboardItem &item)
 
 void Store::makeUnlockLasting(const QUuid &id)
 {
-    settleLoad();
+    finishLoading();
     if (!m_lockedForms.remove(id))
         return;
     // Its JSON changes from the locked form to the open one.
@@ -346,7 +346,7 @@ bool Store::isLockedAtRest(const ClipboardItem &item) const
 
 void Store::togglePin(const ClipboardItem &item)
 {
-    settleLoad();
+    finishLoading();
     const qsizetype index = indexOf(item);
     if (index < 0)
         return;
@@ -358,7 +358,7 @@ void Store::togglePin(const ClipboardItem &item)
 
 void Store::clearUnpinned()
 {
-    settleLoad();
+    finishLoading();
     const QList<ClipboardItem> removed
         = removeWhere([this](const ClipboardItem &item) { return !item.pinned && !isLockedAtRest(item); });
     emit itemsChanged();
@@ -369,7 +369,7 @@ void Store::clearUnpinned()
 
 std::optional<ClipboardItem> Store::itemWithID(const QUuid &id)
 {
-    settleLoad();
+    finishLoading();
     for (const ClipboardItem &item : m_items) {
         if (item.id == id)
             return item;
@@ -379,7 +379,7 @@ std::optional<ClipboardItem> Store::itemWithID(const QUuid &id)
 
 void Store::replaceAll(QList<ClipboardItem> items)
 {
-    settleLoad();
+    finishLoading();
     QSet<QUuid> kept;
     for (const ClipboardItem &item : items)
         kept.insert(item.id);
@@ -388,7 +388,7 @@ void Store::replaceAll(QList<ClipboardItem> items)
         if (!kept.contains(item.id))
             removed.append(item);
     }
-    if (!morphInto(items)) {
+    if (!updateRowsTo(items)) {
         const RowChange reset {RowChange::Kind::reset};
         emit rowsAboutToChange(reset);
         for (const ClipboardItem &item : std::as_const(removed))
@@ -468,7 +468,7 @@ void Store::setAllItems(QList<ClipboardItem> items)
         m_pieces.append(std::make_shared<Piece>());
 }
 
-bool Store::morphInto(const QList<ClipboardItem> &target)
+bool Store::updateRowsTo(const QList<ClipboardItem> &target)
 {
     QHash<QUuid, qsizetype> targetRows;
     for (qsizetype row = 0; row < target.size(); ++row) {
@@ -522,7 +522,7 @@ void Store::scheduleSave()
 
 void Store::saveAfter(SaveClock::TimePoint::duration longest)
 {
-    settleLoad();
+    finishLoading();
     if (m_merging)
         return;
     takeOutcomes();
@@ -544,7 +544,7 @@ void Store::saveAfter(SaveClock::TimePoint::duration longest)
 
 void Store::saveNow()
 {
-    settleLoad();
+    finishLoading();
     takeOutcomes();
     if (m_pendingSave)
         m_pendingSave->cancel();
@@ -586,7 +586,7 @@ void Store::waitForDueWrites()
 
 void Store::retryHeldChanges()
 {
-    settleLoad();
+    finishLoading();
     if (m_fileKept || unwrittenChanges() > 0)
         scheduleSave();
 }
@@ -605,12 +605,12 @@ qsizetype Store::indexOf(const ClipboardItem &item) const
 // Cheap on the main thread: both lists are shared with the store's until it changes them.
 Store::Snapshot Store::snapshot() const
 {
-    return {itemsAtRest(), m_pieces, m_changes};
+    return {itemsAsStored(), m_pieces, m_changes};
 }
 
 std::function<void()> Store::saveJob() const
 {
-    return [path = m_url, state = m_state, snapshot = snapshot(), self = std::weak_ptr(m_self)] {
+    return [path = m_path, state = m_state, snapshot = snapshot(), self = std::weak_ptr(m_self)] {
         const Outcome outcome = save(path, *state, snapshot);
         {
             const std::lock_guard lock(state->mutex);
@@ -752,7 +752,7 @@ void Store::dropThumbnail(const ClipboardItem &item) const
     ThumbnailCache::shared().remove(item.idString());
 }
 
-ClipboardItem Store::atRest(const ClipboardItem &item) const
+ClipboardItem Store::storedForm(const ClipboardItem &item) const
 {
     const auto locked = m_lockedForms.constFind(item.id);
     if (locked == m_lockedForms.cend())
@@ -764,12 +764,12 @@ ClipboardItem Store::atRest(const ClipboardItem &item) const
 }
 
 // What every save writes: an unlock for now never reaches the file.
-QList<ClipboardItem> Store::itemsAtRest() const
+QList<ClipboardItem> Store::itemsAsStored() const
 {
     QList<ClipboardItem> items = m_items;
     if (!m_lockedForms.isEmpty()) {
         for (ClipboardItem &item : items)
-            item = atRest(item);
+            item = storedForm(item);
     }
     return items;
 }

@@ -60,9 +60,9 @@ public:
 
     // Waits for a load under way and takes its result; every member that reads or changes the
     // history does so first.
-    void settleLoad();
+    void finishLoading();
     const QList<ClipboardItem> &items();
-    const QString &url() const { return m_url; }
+    const QString &path() const { return m_path; }
 
     // Inserts at the top after removing older unlocked entries of the same text and kind (the new
     // entry keeps their pin), then trims to `limit`, sparing pinned and locked entries.
@@ -121,7 +121,7 @@ private:
         // The file read; nothing when there was none.
         std::optional<HistoryFile::Identity> identity;
         // The file's bytes: releasing a large buffer takes a while, so the caller picks where.
-        QByteArray spent;
+        QByteArray bytes;
     };
     struct Piece;
     struct SaveState;
@@ -141,7 +141,7 @@ private:
 
     static FileContents readFile(const QString &path, bool retrying);
     void load(FileContents contents);
-    std::optional<QList<ClipboardItem>> adopt(FileContents contents);
+    std::optional<QList<ClipboardItem>> applyFileContents(FileContents contents);
     void loadKeptFile();
     void readReplacedFile();
     // The file's entries become the history, with ours (the later word on an entry both hold) on top.
@@ -157,7 +157,7 @@ private:
     void updateRow(qsizetype row);
     void setAllItems(QList<ClipboardItem> items);
     // Turns `items` into `target` row by row; false (nothing done) when ids repeat in either.
-    bool morphInto(const QList<ClipboardItem> &target);
+    bool updateRowsTo(const QList<ClipboardItem> &target);
     // One more change to write.
     void changed();
     // Writes what is unwritten within `longest`, or sooner when changes have waited long.
@@ -170,15 +170,15 @@ private:
     void logHeldChanges() const;
     void dropThumbnail(const ClipboardItem &item) const;
     // The entry as the history file holds it: one unlocked for now in its locked form.
-    ClipboardItem atRest(const ClipboardItem &item) const;
-    QList<ClipboardItem> itemsAtRest() const;
+    ClipboardItem storedForm(const ClipboardItem &item) const;
+    QList<ClipboardItem> itemsAsStored() const;
 
     QList<ClipboardItem> m_items;
     // Row by row beside `m_items`: the JSON of each entry, made once by the save thread.
     QList<std::shared_ptr<Piece>> m_pieces;
     // The locked form of every entry unlocked for now, by id.
     QHash<QUuid, ClipboardItem> m_lockedForms;
-    const QString m_url;
+    const QString m_path;
     std::future<FileContents> m_loading;
     const std::shared_ptr<SaveClock> m_clock;
     // What the save thread shares with the store.

@@ -1,6 +1,10 @@
 #include "platform/x11/KeyCodeMapping.h"
 
+#include <X11/keysym.h>
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace korvalt::platform::x11;
 
@@ -27,4 +31,6 @@ TEST(KeyCodeMapping, ModifiersFollowLinuxKeys)
     EXPECT_EQ(xModifiersForEventFlags(control | shift), XModifier::super | XModifier::shift);
     EXPECT_EQ(eventFlagsForQtModifiers(Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier),
         command | control | shift);
+    EXPECT_EQ(modifierKeysymsForEventFlags(shift | command | option | control),
+        (std::vector<unsigned long> {XK_Control_L, XK_Alt_L, XK_Super_L, XK_Shift_L}));
 }

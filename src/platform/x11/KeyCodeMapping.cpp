@@ -1,5 +1,7 @@
 #include "platform/x11/KeyCodeMapping.h"
 
+#include <X11/keysym.h>
+
 #include <array>
 #include <utility>
 
@@ -38,17 +40,19 @@ std::optional<std::uint16_t> macKeyCodeForXKeycode(std::uint8_t xKeycode)
 
 namespace {
 
-// {event flag, X modifier mask, Qt modifier} for each key that a stored shortcut can hold.
+// {event flag, X modifier mask, Qt modifier, the left key's keysym} for each key that a stored
+// shortcut can hold: Command is the Control key on Linux, Option is Alt, Control is Super.
 struct ModifierKey {
     std::uint64_t flag;
     unsigned xMask;
     Qt::KeyboardModifier qt;
+    unsigned long keysym;
 };
 constexpr std::array<ModifierKey, 4> modifierKeys {{
-    {EventFlags::command, XModifier::control, Qt::ControlModifier},
-    {EventFlags::option, XModifier::alt, Qt::AltModifier},
-    {EventFlags::control, XModifier::super, Qt::MetaModifier},
-    {EventFlags::shift, XModifier::shift, Qt::ShiftModifier},
+    {EventFlags::command, XModifier::control, Qt::ControlModifier, XK_Control_L},
+    {EventFlags::option, XModifier::alt, Qt::AltModifier, XK_Alt_L},
+    {EventFlags::control, XModifier::super, Qt::MetaModifier, XK_Super_L},
+    {EventFlags::shift, XModifier::shift, Qt::ShiftModifier, XK_Shift_L},
 }};
 
 } // namespace
@@ -60,6 +64,15 @@ unsigned xModifiersForEventFlags(std::uint64_t flags)
         if (flags & key.flag)
             mask |= key.xMask;
     return mask;
+}
+
+std::vector<unsigned long> modifierKeysymsForEventFlags(std::uint64_t flags)
+{
+    std::vector<unsigned long> keysyms;
+    for (const ModifierKey &key : modifierKeys)
+        if (flags & key.flag)
+            keysyms.push_back(key.keysym);
+    return keysyms;
 }
 
 std::uint64_t eventFlagsForQtModifiers(Qt::KeyboardModifiers modifiers)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace korvalt::platform::x11 {
 
@@ -27,6 +28,8 @@ constexpr unsigned super = 1U << 6;
 } // namespace XModifier
 
 unsigned xModifiersForEventFlags(std::uint64_t flags);
+// The keysyms of the modifier keys to hold for the flags, in a fixed order.
+std::vector<unsigned long> modifierKeysymsForEventFlags(std::uint64_t flags);
 std::uint64_t eventFlagsForQtModifiers(Qt::KeyboardModifiers modifiers);
 
 } // namespace korvalt::platform::x11

@@ -5,7 +5,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 #include <algorithm>
 #include <array>
@@ -38,24 +37,10 @@ void releaseHeldModifiers(Display *connection)
 
 std::vector<KeyCode> modifierKeysFor(Display *connection, std::uint64_t flags)
 {
-    struct Modifier {
-        std::uint64_t flag;
-        KeySym key;
-    };
-    // Command is the Control key on Linux, Option is Alt, Control is Super.
-    static constexpr std::array<Modifier, 4> table {{
-        {EventFlags::command, XK_Control_L},
-        {EventFlags::option, XK_Alt_L},
-        {EventFlags::control, XK_Super_L},
-        {EventFlags::shift, XK_Shift_L},
-    }};
     std::vector<KeyCode> keys;
-    for (const Modifier &modifier : table) {
-        if (!(flags & modifier.flag))
-            continue;
-        if (const KeyCode key = XKeysymToKeycode(connection, modifier.key))
+    for (const unsigned long keysym : modifierKeysymsForEventFlags(flags))
+        if (const KeyCode key = XKeysymToKeycode(connection, keysym))
             keys.push_back(key);
-    }
     return keys;
 }
 
