@@ -12,6 +12,7 @@
 #include "history/LockCoordinator.h"
 #include "history/NotificationCenter.h"
 #include "history/Store.h"
+#include "history/ThumbnailCache.h"
 #include "integration/PasteRoutine.h"
 #include "integration/PasteboardWatcher.h"
 #include "panel/RootContainerView.h"
@@ -40,6 +41,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject *parent)
     , m_authenticationManager(std::make_unique<AuthenticationManager>(m_env.ownerAuthenticator, &localized))
     , m_updater(std::make_unique<UpdateCoordinator>())
 {
+    ThumbnailCache::shared().followRemovals(*m_store);
     ThemeManager::shared();
     LanguageManager::shared();
     m_telemetry = std::make_unique<TelemetryReporter>(TelemetryReporter::configuredBaseAddress());

@@ -7,7 +7,6 @@
 #include "history/EncryptionManager.h"
 #include "history/HistoryFile.h"
 #include "history/NotificationCenter.h"
-#include "history/ThumbnailCache.h"
 #include "platform/Crypto.h"
 
 #include <QCoreApplication>
@@ -251,8 +250,6 @@ void Store::add(const ClipboardItem &item)
         // Copying a pinned text again must not lose its pin.
         added.pinned = added.pinned
             || std::any_of(replaced.cbegin(), replaced.cend(), [](const ClipboardItem &old) { return old.pinned; });
-        for (const ClipboardItem &old : replaced)
-            dropThumbnail(old);
     }
     insertRow(0, added);
     emit itemsChanged();
@@ -279,8 +276,7 @@ void Store::trimToLimit()
         }
     }
     qsizetype row = 0;
-    for (const ClipboardItem &removed : removeWhere([&](const ClipboardItem &) { return goes[row++]; }))
-        dropThumbnail(removed);
+    removeWhere([&](const ClipboardItem &) { return goes[row++]; });
 }
 
 void Store::remove(const ClipboardItem &item)
@@ -291,7 +287,6 @@ void Store::remove(const ClipboardItem &item)
         return;
     removeRows(index, index);
     emit itemsChanged();
-    dropThumbnail(item);
     changed();
 }
 
@@ -359,11 +354,8 @@ void Store::togglePin(const ClipboardItem &item)
 void Store::clearUnpinned()
 {
     finishLoading();
-    const QList<ClipboardItem> removed
-        = removeWhere([this](const ClipboardItem &item) { return !item.pinned && !isLockedAtRest(item); });
+    removeWhere([this](const ClipboardItem &item) { return !item.pinned && !isLockedAtRest(item); });
     emit itemsChanged();
-    for (const ClipboardItem &item : removed)
-        dropThumbnail(item);
     changed();
 }
 
@@ -380,25 +372,20 @@ std::optional<ClipboardItem> Store::itemWithID(const QUuid &id)
 void Store::replaceAll(QList<ClipboardItem> items)
 {
     finishLoading();
-    QSet<QUuid> kept;
-    for (const ClipboardItem &item : items)
-        kept.insert(item.id);
-    QList<ClipboardItem> removed;
-    for (const ClipboardItem &item : std::as_const(m_items)) {
-        if (!kept.contains(item.id))
-            removed.append(item);
-    }
     if (!updateRowsTo(items)) {
         const RowChange reset {RowChange::Kind::reset};
         emit rowsAboutToChange(reset);
-        for (const ClipboardItem &item : std::as_const(removed))
-            m_lockedForms.remove(item.id);
+        QSet<QUuid> kept;
+        for (const ClipboardItem &item : std::as_const(items))
+            kept.insert(item.id);
+        for (const ClipboardItem &item : std::as_const(m_items)) {
+            if (!kept.contains(item.id))
+                m_lockedForms.remove(item.id);
+        }
         setAllItems(std::move(items));
         emit rowsChanged(reset);
     }
     emit itemsChanged();
-    for (const ClipboardItem &item : removed)
-        dropThumbnail(item);
     changed();
 }
 
@@ -745,11 +732,6 @@ std::optional<Store::Outcome> Store::takeOutcomes()
     if (outcomes.empty())
         return std::nullopt;
     return outcomes.back();
-}
-
-void Store::dropThumbnail(const ClipboardItem &item) const
-{
-    ThumbnailCache::shared().remove(item.idString());
 }
 
 ClipboardItem Store::storedForm(const ClipboardItem &item) const

@@ -168,7 +168,6 @@ private:
     // Takes in what the saves run since the last call found; gives the last of it.
     std::optional<Outcome> takeOutcomes();
     void logHeldChanges() const;
-    void dropThumbnail(const ClipboardItem &item) const;
     // The entry as the history file holds it: one unlocked for now in its locked form.
     ClipboardItem storedForm(const ClipboardItem &item) const;
     QList<ClipboardItem> itemsAsStored() const;

@@ -1,11 +1,44 @@
 #include "history/ThumbnailCache.h"
 
+#include "history/Store.h"
+
+#include <QSet>
+
+#include <memory>
+
 namespace korvalt {
 
 ThumbnailCache &ThumbnailCache::shared()
 {
     static ThumbnailCache instance;
     return instance;
+}
+
+void ThumbnailCache::followRemovals(Store &store)
+{
+    // A reset names no rows: the entries missing after it are the ones it removed.
+    auto beforeReset = std::make_shared<QList<ClipboardItem>>();
+    QObject::connect(
+        &store, &Store::rowsAboutToChange, &store, [this, &store, beforeReset](const Store::RowChange &change) {
+            if (change.kind == Store::RowChange::Kind::removed) {
+                for (qsizetype row = change.first; row <= change.last; ++row)
+                    remove(store.items().at(row).idString());
+            } else if (change.kind == Store::RowChange::Kind::reset) {
+                *beforeReset = store.items();
+            }
+        });
+    QObject::connect(&store, &Store::rowsChanged, &store, [this, &store, beforeReset](const Store::RowChange &change) {
+        if (change.kind != Store::RowChange::Kind::reset)
+            return;
+        QSet<QUuid> kept;
+        for (const ClipboardItem &item : store.items())
+            kept.insert(item.id);
+        for (const ClipboardItem &item : std::as_const(*beforeReset)) {
+            if (!kept.contains(item.id))
+                remove(item.idString());
+        }
+        beforeReset->clear();
+    });
 }
 
 void ThumbnailCache::insert(const QString &key, const QImage &image, qsizetype cost)

@@ -10,6 +10,8 @@
 
 namespace korvalt {
 
+class Store;
+
 // Process-wide cache of entry thumbnails keyed by the entry's upper-case id text. The least
 // recently used thumbnails are evicted beyond the count or the total cost limit.
 class ThumbnailCache {
@@ -23,6 +25,8 @@ public:
     void insert(const QString &key, const QImage &image, qsizetype cost);
     std::optional<QImage> object(const QString &key);
     void remove(const QString &key);
+    // Drops the thumbnail of each entry the store removes, for as long as the store lives.
+    void followRemovals(Store &store);
 
     qsizetype count() const;
     qsizetype totalCost() const;

@@ -169,6 +169,7 @@ TEST_F(StoreTest, TrimmingSparesPinnedAndLockedEntriesAndDropsTheThumbnailsOfWha
     const QImage image(1, 1, QImage::Format_ARGB32);
     for (const ClipboardItem &item : thumbnailed)
         ThumbnailCache::shared().insert(item.idString(), image, 1);
+    ThumbnailCache::shared().followRemovals(*store);
     const ClipboardItem newest = ClipboardItem::makeText(QStringLiteral("newest"));
 
     QSignalSpy changes(store.get(), &Store::itemsChanged);
@@ -250,6 +251,7 @@ TEST_F(StoreTest, RemovalsDropThumbnails)
     const QImage image(1, 1, QImage::Format_ARGB32);
     for (const ClipboardItem &item : items)
         ThumbnailCache::shared().insert(item.idString(), image, 1);
+    ThumbnailCache::shared().followRemovals(*store);
 
     store->remove(items[0]);
     EXPECT_FALSE(ThumbnailCache::shared().object(items[0].idString()));
@@ -259,6 +261,26 @@ TEST_F(StoreTest, RemovalsDropThumbnails)
     store->clearUnpinned();
     EXPECT_FALSE(ThumbnailCache::shared().object(items[2].idString()));
     EXPECT_TRUE(ThumbnailCache::shared().object(items[1].idString()));
+    ThumbnailCache::shared().remove(items[1].idString());
+}
+
+TEST_F(StoreTest, AResetDropsTheThumbnailsOfTheEntriesItRemoves)
+{
+    const QList<ClipboardItem> items = texts(3);
+    store->replaceAll(items);
+    const QImage image(1, 1, QImage::Format_ARGB32);
+    for (const ClipboardItem &item : items)
+        ThumbnailCache::shared().insert(item.idString(), image, 1);
+    ThumbnailCache::shared().followRemovals(*store);
+
+    // A repeated id cannot be followed row by row: the list is reset.
+    QSignalSpy rows(store.get(), &Store::rowsChanged);
+    store->replaceAll({items[1], items[1]});
+    ASSERT_EQ(rows.count(), 1);
+    EXPECT_EQ(rows[0][0].value<Store::RowChange>().kind, Store::RowChange::Kind::reset);
+    EXPECT_FALSE(ThumbnailCache::shared().object(items[0].idString()));
+    EXPECT_TRUE(ThumbnailCache::shared().object(items[1].idString()));
+    EXPECT_FALSE(ThumbnailCache::shared().object(items[2].idString()));
     ThumbnailCache::shared().remove(items[1].idString());
 }
 
