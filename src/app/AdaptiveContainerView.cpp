@@ -2,7 +2,7 @@
 
 #include "app/Theme.h"
 #include "app/ThemeManager.h"
-#include "history/NotificationCenter.h"
+#include "core/NotificationCenter.h"
 
 #include <QPainter>
 #include <QPainterPath>

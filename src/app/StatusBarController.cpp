@@ -4,7 +4,7 @@
 #include "app/LanguageManager.h"
 #include "app/Symbols.h"
 #include "core/MainQueue.h"
-#include "history/NotificationCenter.h"
+#include "core/NotificationCenter.h"
 #include "platform/DesktopMonitor.h"
 
 #include <QCursor>

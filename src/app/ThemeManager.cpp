@@ -1,8 +1,8 @@
 #include "app/ThemeManager.h"
 
 #include "core/MainQueue.h"
+#include "core/NotificationCenter.h"
 #include "core/SettingsSchema.h"
-#include "history/NotificationCenter.h"
 
 namespace korvalt {
 

@@ -4,7 +4,7 @@
 #include "app/Symbols.h"
 #include "app/Theme.h"
 #include "core/MainQueue.h"
-#include "history/NotificationCenter.h"
+#include "core/NotificationCenter.h"
 #include "history/Store.h"
 #include "panel/ClipboardListState.h"
 #include "panel/ClipboardToolbar.h"

@@ -3,7 +3,7 @@
 #include "app/LanguageManager.h"
 #include "app/OwnerAuthenticationDialog.h"
 #include "app/StatusBarController.h"
-#include "history/NotificationCenter.h"
+#include "core/NotificationCenter.h"
 #include "platform/x11/X11DesktopMonitor.h"
 
 #include "support/EventLoop.h"

@@ -3,7 +3,7 @@
 #include "app/FloatingPanel.h"
 #include "app/LanguageManager.h"
 #include "app/ThemeManager.h"
-#include "history/NotificationCenter.h"
+#include "core/NotificationCenter.h"
 #include "platform/fake/FakeDesktopMonitor.h"
 
 #include "support/EventLoop.h"

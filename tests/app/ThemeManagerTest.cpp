@@ -1,7 +1,7 @@
 #include "app/ThemeManager.h"
 #include "app/EasedFlag.h"
 #include "app/Theme.h"
-#include "history/NotificationCenter.h"
+#include "core/NotificationCenter.h"
 
 #include "support/EventLoop.h"
 #include "support/IsolatedSettings.h"

@@ -4,7 +4,7 @@
 #include "app/LanguageManager.h"
 #include "app/Theme.h"
 #include "app/ThemeManager.h"
-#include "history/NotificationCenter.h"
+#include "core/NotificationCenter.h"
 #include "panel/ClipboardCard.h"
 #include "panel/ClipboardListState.h"
 #include "panel/ClipboardToolbar.h"
