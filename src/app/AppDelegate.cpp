@@ -1,10 +1,8 @@
 #include "app/AppDelegate.h"
 
 #include "app/FloatingPanel.h"
-#include "app/LanguageManager.h"
 #include "app/StatusBarController.h"
 #include "app/TelemetryReporter.h"
-#include "app/ThemeManager.h"
 #include "app/UpdateCoordinator.h"
 #include "core/MainQueue.h"
 #include "core/NotificationCenter.h"
@@ -22,6 +20,8 @@
 #include "settings/OnboardingWindowController.h"
 #include "settings/SettingsContentView.h"
 #include "settings/SettingsViewModel.h"
+#include "theme/LanguageManager.h"
+#include "theme/ThemeManager.h"
 
 #include <QCoreApplication>
 #include <QPointer>

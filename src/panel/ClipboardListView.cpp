@@ -1,8 +1,5 @@
 #include "panel/ClipboardListView.h"
 
-#include "app/LanguageManager.h"
-#include "app/Symbols.h"
-#include "app/Theme.h"
 #include "core/MainQueue.h"
 #include "core/NotificationCenter.h"
 #include "history/Store.h"
@@ -15,6 +12,9 @@
 #include "panel/ThumbnailLoader.h"
 #include "panel/ToastPresenter.h"
 #include "panel/ToastView.h"
+#include "theme/LanguageManager.h"
+#include "theme/Symbols.h"
+#include "theme/Theme.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,6 +1,5 @@
 #include "app/AppDelegate.h"
 #include "app/FloatingPanel.h"
-#include "app/LanguageManager.h"
 #include "app/StatusBarController.h"
 #include "core/NotificationCenter.h"
 #include "history/EncryptionManager.h"
@@ -20,6 +19,7 @@
 #include "platform/fake/FakeWorkspace.h"
 #include "settings/OnboardingWindowController.h"
 #include "settings/SettingsViewModel.h"
+#include "theme/LanguageManager.h"
 
 #include "support/EventLoop.h"
 #include "support/FreshProcessHistory.h"

@@ -1,9 +1,6 @@
 #include "panel/ClipboardListView.h"
 
 #include "PanelTestSupport.h"
-#include "app/LanguageManager.h"
-#include "app/Theme.h"
-#include "app/ThemeManager.h"
 #include "core/NotificationCenter.h"
 #include "panel/ClipboardCard.h"
 #include "panel/ClipboardListState.h"
@@ -15,6 +12,9 @@
 #include "platform/fake/FakePasteboard.h"
 #include "support/ManualAnimationClock.h"
 #include "support/ManualScheduler.h"
+#include "theme/LanguageManager.h"
+#include "theme/Theme.h"
+#include "theme/ThemeManager.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
