@@ -1,8 +1,8 @@
 #include "app/AdaptiveContainerView.h"
 
-#include "app/Theme.h"
-#include "app/ThemeManager.h"
-#include "history/NotificationCenter.h"
+#include "core/NotificationCenter.h"
+#include "theme/Theme.h"
+#include "theme/ThemeManager.h"
 
 #include <QPainter>
 #include <QPainterPath>

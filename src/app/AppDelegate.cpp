@@ -1,16 +1,14 @@
 #include "app/AppDelegate.h"
 
 #include "app/FloatingPanel.h"
-#include "app/LanguageManager.h"
 #include "app/StatusBarController.h"
 #include "app/TelemetryReporter.h"
-#include "app/ThemeManager.h"
 #include "app/UpdateCoordinator.h"
 #include "core/MainQueue.h"
+#include "core/NotificationCenter.h"
 #include "core/SettingsValues.h"
 #include "history/AuthenticationManager.h"
 #include "history/LockCoordinator.h"
-#include "history/NotificationCenter.h"
 #include "history/Store.h"
 #include "history/ThumbnailCache.h"
 #include "integration/PasteRoutine.h"
@@ -21,6 +19,8 @@
 #include "settings/OnboardingWindowController.h"
 #include "settings/SettingsContentView.h"
 #include "settings/SettingsViewModel.h"
+#include "theme/LanguageManager.h"
+#include "theme/ThemeManager.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -3,7 +3,6 @@
 #include "app/CloudSignIn.h"
 #include "app/NetworkSession.h"
 #include "app/OwnerAuthenticationDialog.h"
-#include "app/Theme.h"
 #include "history/EncryptionManager.h"
 #include "history/GuardedKeychain.h"
 #include "history/Store.h"
@@ -21,6 +20,7 @@
 #include "platform/x11/X11KeyEventTaps.h"
 #include "platform/x11/X11Workspace.h"
 #include "platform/x11/XTestKeyboardSynthesizer.h"
+#include "theme/Theme.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #include "app/OwnerAuthenticationDialog.h"
 
-#include "app/Theme.h"
+#include "theme/Theme.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

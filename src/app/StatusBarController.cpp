@@ -1,11 +1,11 @@
 #include "app/StatusBarController.h"
 
 #include "app/FloatingPanel.h"
-#include "app/LanguageManager.h"
-#include "app/Symbols.h"
 #include "core/MainQueue.h"
-#include "history/NotificationCenter.h"
+#include "core/NotificationCenter.h"
 #include "platform/DesktopMonitor.h"
+#include "theme/LanguageManager.h"
+#include "theme/Symbols.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #include "app/UpdateDialogPresenter.h"
 
-#include "app/LanguageManager.h"
-#include "app/Theme.h"
 #include "core/AppInfo.h"
+#include "theme/LanguageManager.h"
+#include "theme/Theme.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #include "history/AutoCleanScheduler.h"
 
-#include "history/NotificationCenter.h"
+#include "core/NotificationCenter.h"
 #include "history/Store.h"
 
 #include <algorithm>

@@ -2,11 +2,11 @@
 
 #include "core/AppInfo.h"
 #include "core/MainQueue.h"
+#include "core/NotificationCenter.h"
 #include "core/UnreadableFile.h"
 #include "history/ClipboardItemJson.h"
 #include "history/EncryptionManager.h"
 #include "history/HistoryFile.h"
-#include "history/NotificationCenter.h"
 #include "platform/Crypto.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "integration/GlobalCutInterceptor.h"
 
-#include "history/NotificationCenter.h"
+#include "core/NotificationCenter.h"
 #include "platform/KeyboardSynthesizer.h"
 
 namespace korvalt {

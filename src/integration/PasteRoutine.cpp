@@ -1,7 +1,7 @@
 #include "integration/PasteRoutine.h"
 
+#include "core/NotificationCenter.h"
 #include "history/ClipboardItem.h"
-#include "history/NotificationCenter.h"
 #include "integration/PasteboardWatcher.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/KeyboardSynthesizer.h"

@@ -1,9 +1,9 @@
 #include "panel/ActionButton.h"
 
-#include "app/EasedFlag.h"
-#include "app/LanguageManager.h"
-#include "app/Symbols.h"
-#include "app/Theme.h"
+#include "theme/EasedFlag.h"
+#include "theme/LanguageManager.h"
+#include "theme/Symbols.h"
+#include "theme/Theme.h"
 
 #include <QMenu>
 

@@ -1,7 +1,7 @@
 #include "panel/CardContent.h"
 
-#include "app/LanguageManager.h"
-#include "app/Theme.h"
+#include "theme/LanguageManager.h"
+#include "theme/Theme.h"
 
 #include <QFontMetrics>
 #include <QTextLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Symbols.h"
 #include "history/ClipboardItem.h"
+#include "theme/Symbols.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,15 +1,15 @@
 #include "panel/ClipboardCard.h"
 
-#include "app/EasedFlag.h"
-#include "app/LanguageManager.h"
-#include "app/SymbolPainter.h"
-#include "app/Theme.h"
 #include "core/Scheduler.h"
 #include "panel/ActionButton.h"
 #include "panel/CopyActionButton.h"
 #include "panel/FileIconBox.h"
 #include "panel/PanelLogging.h"
 #include "panel/ThumbnailLoader.h"
+#include "theme/EasedFlag.h"
+#include "theme/LanguageManager.h"
+#include "theme/SymbolPainter.h"
+#include "theme/Theme.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

@@ -1,10 +1,10 @@
 #include "panel/ClipboardListActions.h"
 
-#include "app/LanguageManager.h"
 #include "history/Store.h"
 #include "integration/PasteRoutine.h"
 #include "panel/ToastPresenter.h"
 #include "platform/Pasteboard.h"
+#include "theme/LanguageManager.h"
 
 #include <QImage>
 

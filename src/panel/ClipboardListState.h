@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/Symbols.h"
 #include "history/ClipboardItem.h"
 #include "panel/HistoryFilterModel.h"
 #include "panel/HistoryListModel.h"
+#include "theme/Symbols.h"
 
 #include <QList>
 #include <QObject>

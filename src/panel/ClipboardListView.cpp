@@ -1,10 +1,7 @@
 #include "panel/ClipboardListView.h"
 
-#include "app/LanguageManager.h"
-#include "app/Symbols.h"
-#include "app/Theme.h"
 #include "core/MainQueue.h"
-#include "history/NotificationCenter.h"
+#include "core/NotificationCenter.h"
 #include "history/Store.h"
 #include "panel/ClipboardListState.h"
 #include "panel/ClipboardToolbar.h"
@@ -13,6 +10,9 @@
 #include "panel/ThumbnailLoader.h"
 #include "panel/ToastPresenter.h"
 #include "panel/ToastView.h"
+#include "theme/LanguageManager.h"
+#include "theme/Symbols.h"
+#include "theme/Theme.h"
 
 #include <QCoreApplication>
 #include <QLabel>

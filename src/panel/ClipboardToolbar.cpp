@@ -1,10 +1,10 @@
 #include "panel/ClipboardToolbar.h"
 
-#include "app/LanguageManager.h"
-#include "app/SymbolPainter.h"
-#include "app/Theme.h"
 #include "panel/FilterChip.h"
 #include "panel/SymbolButton.h"
+#include "theme/LanguageManager.h"
+#include "theme/SymbolPainter.h"
+#include "theme/Theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
 #include "panel/CopyActionButton.h"
 
-#include "app/EasedFlag.h"
-#include "app/SymbolPainter.h"
-#include "app/Theme.h"
 #include "core/Scheduler.h"
 #include "panel/ActionButton.h"
+#include "theme/EasedFlag.h"
+#include "theme/SymbolPainter.h"
+#include "theme/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Theme.h"
+#include "theme/Theme.h"
 
 #include <QPainter>
 #include <QWidget>

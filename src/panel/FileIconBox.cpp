@@ -1,8 +1,8 @@
 #include "panel/FileIconBox.h"
 
-#include "app/SymbolPainter.h"
-#include "app/Theme.h"
 #include "platform/FileIcons.h"
+#include "theme/SymbolPainter.h"
+#include "theme/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #include "panel/FilterChip.h"
 
-#include "app/SymbolPainter.h"
-#include "app/Theme.h"
+#include "theme/SymbolPainter.h"
+#include "theme/Theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>

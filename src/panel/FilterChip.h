@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/EasedFlag.h"
-#include "app/Symbols.h"
+#include "theme/EasedFlag.h"
+#include "theme/Symbols.h"
 
 #include <QAbstractButton>
 

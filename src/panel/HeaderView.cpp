@@ -1,8 +1,8 @@
 #include "panel/HeaderView.h"
 
-#include "app/LanguageManager.h"
-#include "app/Theme.h"
 #include "panel/SymbolButton.h"
+#include "theme/LanguageManager.h"
+#include "theme/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

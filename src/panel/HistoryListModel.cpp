@@ -1,7 +1,7 @@
 #include "panel/HistoryListModel.h"
 
-#include "app/LanguageManager.h"
 #include "history/Store.h"
+#include "theme/LanguageManager.h"
 
 namespace korvalt {
 namespace {

@@ -1,7 +1,7 @@
 #include "panel/HistoryRowsView.h"
 
-#include "app/Theme.h"
 #include "panel/HistoryFilterModel.h"
+#include "theme/Theme.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -1,11 +1,11 @@
 #include "panel/RootContainerView.h"
 
-#include "app/LanguageManager.h"
-#include "app/Theme.h"
-#include "app/ThemeManager.h"
 #include "history/Store.h"
 #include "panel/Divider.h"
 #include "panel/HeaderView.h"
+#include "theme/LanguageManager.h"
+#include "theme/Theme.h"
+#include "theme/ThemeManager.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -1,11 +1,11 @@
 #include "panel/ShareActionButton.h"
 
-#include "app/EasedFlag.h"
-#include "app/LanguageManager.h"
-#include "app/SymbolPainter.h"
-#include "app/Symbols.h"
-#include "app/Theme.h"
 #include "panel/ActionButton.h"
+#include "theme/EasedFlag.h"
+#include "theme/LanguageManager.h"
+#include "theme/SymbolPainter.h"
+#include "theme/Symbols.h"
+#include "theme/Theme.h"
 
 #include <QEvent>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #include "panel/SymbolButton.h"
 
-#include "app/SymbolPainter.h"
-#include "app/Theme.h"
+#include "theme/SymbolPainter.h"
+#include "theme/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

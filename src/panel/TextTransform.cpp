@@ -1,8 +1,8 @@
 #include "panel/TextTransform.h"
 
-#include "app/LanguageManager.h"
 #include "history/ClipboardItem.h"
 #include "history/ClipboardItemJson.h"
+#include "theme/LanguageManager.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "panel/ToastPresenter.h"
 
-#include "app/LanguageManager.h"
 #include "core/Scheduler.h"
+#include "theme/LanguageManager.h"
 
 namespace korvalt {
 

@@ -1,8 +1,8 @@
 #include "panel/ToastView.h"
 
-#include "app/Theme.h"
 #include "panel/PanelLogging.h"
 #include "panel/ToastPresenter.h"
+#include "theme/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

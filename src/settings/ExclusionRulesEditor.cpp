@@ -1,12 +1,12 @@
 #include "settings/ExclusionRulesEditor.h"
 #include "settings/Labels.h"
 
-#include "app/LanguageManager.h"
-#include "app/Symbols.h"
-#include "app/Theme.h"
 #include "integration/ExclusionSettings.h"
 #include "settings/FittingRow.h"
 #include "settings/FlatCapsuleButton.h"
+#include "theme/LanguageManager.h"
+#include "theme/Symbols.h"
+#include "theme/Theme.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Symbols.h"
 #include "settings/HoverButton.h"
+#include "theme/Symbols.h"
 
 #include <optional>
 

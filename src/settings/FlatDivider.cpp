@@ -1,6 +1,6 @@
 #include "settings/FlatDivider.h"
 
-#include "app/Theme.h"
+#include "theme/Theme.h"
 
 #include <QPainter>
 

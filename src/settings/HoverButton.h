@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/EasedFlag.h"
+#include "theme/EasedFlag.h"
 
 #include <QAbstractButton>
 

@@ -1,6 +1,6 @@
 #include "settings/Labels.h"
 
-#include "app/Symbols.h"
+#include "theme/Symbols.h"
 
 #include <QLabel>
 

@@ -1,8 +1,8 @@
 #include "settings/LanguagePicker.h"
 
-#include "app/SymbolPainter.h"
-#include "app/Symbols.h"
-#include "app/Theme.h"
+#include "theme/SymbolPainter.h"
+#include "theme/Symbols.h"
+#include "theme/Theme.h"
 
 #include <QMenu>
 #include <QPainter>

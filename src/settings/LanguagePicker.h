@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/LanguageManager.h"
 #include "settings/HoverButton.h"
+#include "theme/LanguageManager.h"
 
 class QMenu;
 

@@ -1,12 +1,12 @@
 #include "settings/OnboardingView.h"
 #include "settings/Labels.h"
 
-#include "app/EasedFlag.h"
-#include "app/LanguageManager.h"
-#include "app/Symbols.h"
 #include "settings/PermissionRow.h"
 #include "settings/SettingsHost.h"
 #include "settings/ShortcutBadge.h"
+#include "theme/EasedFlag.h"
+#include "theme/LanguageManager.h"
+#include "theme/Symbols.h"
 
 #include <QFrame>
 #include <QGuiApplication>

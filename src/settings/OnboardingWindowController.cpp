@@ -1,9 +1,9 @@
 #include "settings/OnboardingWindowController.h"
 
-#include "app/LanguageManager.h"
 #include "core/MainQueue.h"
 #include "core/SettingsSchema.h"
 #include "settings/OnboardingView.h"
+#include "theme/LanguageManager.h"
 
 #include <QCloseEvent>
 #include <QPointer>

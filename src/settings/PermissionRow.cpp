@@ -1,8 +1,8 @@
 #include "settings/PermissionRow.h"
 #include "settings/Labels.h"
 
-#include "app/LanguageManager.h"
-#include "app/Symbols.h"
+#include "theme/LanguageManager.h"
+#include "theme/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Symbols.h"
+#include "theme/Symbols.h"
 
 #include <QWidget>
 

@@ -1,10 +1,6 @@
 #include "settings/SettingsContentView.h"
 #include "settings/Labels.h"
 
-#include "app/LanguageManager.h"
-#include "app/Symbols.h"
-#include "app/Theme.h"
-#include "app/ThemeManager.h"
 #include "core/AppInfo.h"
 #include "integration/ExclusionSettings.h"
 #include "integration/ShortcutSettings.h"
@@ -20,6 +16,10 @@
 #include "settings/ShortcutRecorderView.h"
 #include "settings/ThemePicker.h"
 #include "sync/CloudSyncCoordinator.h"
+#include "theme/LanguageManager.h"
+#include "theme/Symbols.h"
+#include "theme/Theme.h"
+#include "theme/ThemeManager.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "settings/SettingsSection.h"
 
-#include "app/Theme.h"
+#include "theme/Theme.h"
 
 #include <QLabel>
 #include <QPainter>

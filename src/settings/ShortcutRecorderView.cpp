@@ -1,8 +1,8 @@
 #include "settings/ShortcutRecorderView.h"
 
-#include "app/LanguageManager.h"
-#include "app/ThemeManager.h"
 #include "platform/KeyEventDecoder.h"
+#include "theme/LanguageManager.h"
+#include "theme/ThemeManager.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

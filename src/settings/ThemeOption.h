@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ThemeManager.h"
 #include "settings/HoverButton.h"
+#include "theme/ThemeManager.h"
 
 namespace korvalt {
 

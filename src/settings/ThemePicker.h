@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ThemeManager.h"
+#include "theme/ThemeManager.h"
 
 #include <QWidget>
 

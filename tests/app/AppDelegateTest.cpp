@@ -1,10 +1,9 @@
 #include "app/AppDelegate.h"
 #include "app/FloatingPanel.h"
-#include "app/LanguageManager.h"
 #include "app/StatusBarController.h"
+#include "core/NotificationCenter.h"
 #include "history/EncryptionManager.h"
 #include "history/LockCoordinator.h"
-#include "history/NotificationCenter.h"
 #include "history/Store.h"
 #include "integration/PasteboardWatcher.h"
 #include "platform/fake/FakeAccessibilityTrust.h"
@@ -19,6 +18,7 @@
 #include "platform/fake/FakeWorkspace.h"
 #include "settings/OnboardingWindowController.h"
 #include "settings/SettingsViewModel.h"
+#include "theme/LanguageManager.h"
 
 #include "support/EventLoop.h"
 #include "support/FreshProcessHistory.h"
@@ -267,6 +267,25 @@ TEST_F(AppDelegateTest, FlagsOfTheWrongTypeGiveTheirDefaultsWithALineEachAndStay
 }
 
 // --- launch -------------------------------------------------------------------------------------
+
+// The settings screen's permission check: the answer is whether the display offers XTEST, and only
+// the asking variant explains a missing one.
+TEST_F(AppDelegateTest, ThePermissionCheckExplainsAMissingXTestOnlyWhenAskedTo)
+{
+    AppDelegate &app = make();
+    struct Case {
+        bool offered;
+        bool prompt;
+        int explanations;
+    };
+    for (const Case &c : {Case {true, true, 0}, Case {true, false, 0}, Case {false, false, 0}, Case {false, true, 1}}) {
+        SCOPED_TRACE(testing::Message() << "offered " << c.offered << ", prompt " << c.prompt);
+        trust.offersXTest = c.offered;
+        trust.explanations = 0;
+        EXPECT_EQ(app.isAccessibilityTrusted(c.prompt), c.offered);
+        EXPECT_EQ(trust.explanations, c.explanations);
+    }
+}
 
 TEST_F(AppDelegateTest, LaunchStartsCaptureTrayHotKeyCutTapAndOnboarding)
 {

@@ -1,10 +1,10 @@
 // Against the real X server and window manager of the test session.
 #include "app/FloatingPanel.h"
-#include "app/LanguageManager.h"
 #include "app/OwnerAuthenticationDialog.h"
 #include "app/StatusBarController.h"
-#include "history/NotificationCenter.h"
+#include "core/NotificationCenter.h"
 #include "platform/x11/X11DesktopMonitor.h"
+#include "theme/LanguageManager.h"
 
 #include "support/EventLoop.h"
 #include "support/IsolatedSettings.h"

@@ -1,10 +1,10 @@
 #include "app/StatusBarController.h"
 #include "app/AdaptiveContainerView.h"
 #include "app/FloatingPanel.h"
-#include "app/LanguageManager.h"
-#include "app/ThemeManager.h"
-#include "history/NotificationCenter.h"
+#include "core/NotificationCenter.h"
 #include "platform/fake/FakeDesktopMonitor.h"
+#include "theme/LanguageManager.h"
+#include "theme/ThemeManager.h"
 
 #include "support/EventLoop.h"
 

@@ -1,8 +1,8 @@
-#include "app/LanguageManager.h"
 #include "app/PanelGeometry.h"
-#include "app/ThemeManager.h"
 #include "integration/ExclusionSettings.h"
 #include "settings/AppearanceSettings.h"
+#include "theme/LanguageManager.h"
+#include "theme/ThemeManager.h"
 
 #include "support/IsolatedSettings.h"
 #include "support/LogCapture.h"

@@ -1,7 +1,7 @@
 #include "history/AutoCleanScheduler.h"
 
 #include "HistoryTestSupport.h"
-#include "history/NotificationCenter.h"
+#include "core/NotificationCenter.h"
 #include "history/Store.h"
 #include "support/ManualScheduler.h"
 

@@ -1,7 +1,7 @@
 #include "history/ClipboardItem.h"
 
 #include "HistoryTestSupport.h"
-#include "history/NotificationCenter.h"
+#include "core/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "history/EncryptionManager.h"
 
 #include "core/AppInfo.h"
-#include "history/NotificationCenter.h"
+#include "core/NotificationCenter.h"
 #include "platform/Crypto.h"
 #include "platform/fake/FakeKeychain.h"
 

@@ -2,9 +2,9 @@
 
 #include "HistoryTestSupport.h"
 #include "core/AppInfo.h"
+#include "core/NotificationCenter.h"
 #include "history/ClipboardItemJson.h"
 #include "history/HistoryFile.h"
-#include "history/NotificationCenter.h"
 #include "history/ThumbnailCache.h"
 #include "platform/Crypto.h"
 

@@ -1,7 +1,7 @@
 #include "integration/GlobalCutInterceptor.h"
 
 #include "RecordingKeyboard.h"
-#include "history/NotificationCenter.h"
+#include "core/NotificationCenter.h"
 #include "platform/fake/FakeKeyEventTap.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "integration/PasteRoutine.h"
+#include "core/NotificationCenter.h"
 #include "history/ClipboardItem.h"
 #include "history/EncryptionManager.h"
-#include "history/NotificationCenter.h"
 #include "history/Store.h"
 #include "integration/PasteboardWatcher.h"
 #include "platform/fake/FakeAccessibilityTrust.h"

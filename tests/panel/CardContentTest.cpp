@@ -1,9 +1,9 @@
 #include "panel/CardContent.h"
 
-#include "app/LanguageManager.h"
-#include "app/Theme.h"
 #include "panel/PanelTestSupport.h"
 #include "support/Images.h"
+#include "theme/LanguageManager.h"
+#include "theme/Theme.h"
 
 #include <QFontMetrics>
 

@@ -1,8 +1,5 @@
 #include "panel/ClipboardCard.h"
 
-#include "app/LanguageManager.h"
-#include "app/Theme.h"
-#include "app/ThemeManager.h"
 #include "panel/ActionButton.h"
 #include "panel/CopyActionButton.h"
 #include "panel/FileIconBox.h"
@@ -14,6 +11,9 @@
 #include "support/EventLoop.h"
 #include "support/Images.h"
 #include "support/ManualScheduler.h"
+#include "theme/LanguageManager.h"
+#include "theme/Theme.h"
+#include "theme/ThemeManager.h"
 
 #include <QLayout>
 #include <QMenu>

@@ -1,10 +1,10 @@
 #include "panel/ClipboardListActions.h"
 
 #include "PanelTestSupport.h"
-#include "app/LanguageManager.h"
 #include "panel/ToastPresenter.h"
 #include "platform/fake/FakePasteboard.h"
 #include "support/ManualScheduler.h"
+#include "theme/LanguageManager.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,10 +1,7 @@
 #include "panel/ClipboardListView.h"
 
 #include "PanelTestSupport.h"
-#include "app/LanguageManager.h"
-#include "app/Theme.h"
-#include "app/ThemeManager.h"
-#include "history/NotificationCenter.h"
+#include "core/NotificationCenter.h"
 #include "panel/ClipboardCard.h"
 #include "panel/ClipboardListState.h"
 #include "panel/ClipboardToolbar.h"
@@ -15,6 +12,9 @@
 #include "platform/fake/FakePasteboard.h"
 #include "support/ManualAnimationClock.h"
 #include "support/ManualScheduler.h"
+#include "theme/LanguageManager.h"
+#include "theme/Theme.h"
+#include "theme/ThemeManager.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

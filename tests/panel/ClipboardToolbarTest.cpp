@@ -1,8 +1,8 @@
 #include "panel/ClipboardToolbar.h"
 
-#include "app/LanguageManager.h"
 #include "panel/FilterChip.h"
 #include "panel/SymbolButton.h"
+#include "theme/LanguageManager.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
 #include "panel/HistoryListModel.h"
 
-#include "app/LanguageManager.h"
 #include "history/EncryptionManager.h"
 #include "history/Store.h"
 #include "platform/fake/FakeKeychain.h"
+#include "theme/LanguageManager.h"
 
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>

@@ -1,14 +1,14 @@
 #include "panel/RootContainerView.h"
 
 #include "PanelTestSupport.h"
-#include "app/LanguageManager.h"
-#include "app/ThemeManager.h"
 #include "panel/ClipboardListState.h"
 #include "panel/HeaderView.h"
 #include "panel/SymbolButton.h"
 #include "platform/fake/FakePasteboard.h"
 #include "support/IsolatedSettings.h"
 #include "support/ManualScheduler.h"
+#include "theme/LanguageManager.h"
+#include "theme/ThemeManager.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "panel/TextTransform.h"
 
-#include "app/LanguageManager.h"
 #include "support/IsolatedSettings.h"
+#include "theme/LanguageManager.h"
 
 #include <gtest/gtest.h>
 

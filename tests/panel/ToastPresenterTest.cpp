@@ -1,7 +1,7 @@
 #include "panel/ToastPresenter.h"
 
-#include "app/LanguageManager.h"
 #include "support/ManualScheduler.h"
+#include "theme/LanguageManager.h"
 
 #include <gtest/gtest.h>
 

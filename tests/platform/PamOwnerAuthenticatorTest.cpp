@@ -1,5 +1,7 @@
 #include "platform/linux/PamOwnerAuthenticator.h"
+#include "platform/fake/FakeOwnerAuthenticator.h"
 
+#include "ContractBackend.h"
 #include "support/EventLoop.h"
 
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace korvalt;
 using namespace korvalt::platform;
@@ -318,5 +321,64 @@ INSTANTIATE_TEST_SUITE_P(PamOwnerAuthenticator, PamPassword,
         PasswordCase {"fallbackRight", false, true, Outcome::verified},
         PasswordCase {"fallbackWrong", false, false, Outcome::failed}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The owner check and the moment it waits for the owner's answer.
+class OwnerCheckRig {
+public:
+    virtual ~OwnerCheckRig() = default;
+    virtual OwnerAuthenticator &authenticator() = 0;
+    // Waits until the check just begun asks the owner; false when it never does.
+    virtual bool waitUntilAsking() = 0;
+};
+
+class FakeOwnerCheckRig final : public OwnerCheckRig {
+public:
+    OwnerAuthenticator &authenticator() override { return m_authenticator; }
+    bool waitUntilAsking() override { return m_authenticator.waiting() == 1; }
+
+private:
+    FakeOwnerAuthenticator m_authenticator;
+};
+
+// PAM's fallback stack for an unknown service, with an owner who never answers its question.
+class PamOwnerCheckRig final : public OwnerCheckRig {
+public:
+    PamOwnerCheckRig() { m_conversation->holdQuestions = true; }
+    OwnerAuthenticator &authenticator() override { return m_authenticator; }
+    bool waitUntilAsking() override
+    {
+        return test::processEventsUntil([&] { return !m_conversation->questions.isEmpty(); }, 30000);
+    }
+
+private:
+    std::shared_ptr<ScriptedConversation> m_conversation = std::make_shared<ScriptedConversation>();
+    PamOwnerAuthenticator m_authenticator {[this] { return m_conversation; }, {.service = testService}};
+};
+
+class OwnerAuthenticatorContract : public ::testing::TestWithParam<test::ContractBackend<OwnerCheckRig>> { };
+
+TEST_P(OwnerAuthenticatorContract, ACheckAnswersOnceNeverInsideTheCallAndCancellingDismissesIt)
+{
+    const std::unique_ptr<OwnerCheckRig> rig = GetParam().make();
+    std::vector<OwnerAuthenticator::Answer> answers;
+    rig->authenticator().authenticate(
+        {QStringLiteral("Copy a locked entry"), QStringLiteral("Cancel"), QStringLiteral("Enter Password")},
+        [&](const OwnerAuthenticator::Answer &given) { answers.push_back(given); });
+    EXPECT_TRUE(answers.empty()) << "answered inside the call";
+    ASSERT_TRUE(rig->waitUntilAsking());
+    EXPECT_TRUE(answers.empty()) << "answered before the owner did";
+
+    rig->authenticator().cancelAll();
+    ASSERT_EQ(answers.size(), 1U);
+    EXPECT_EQ(answers[0].outcome, Outcome::dismissed);
+    rig->authenticator().cancelAll();
+    EXPECT_EQ(answers.size(), 1U) << "a check answers once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OwnerAuthenticatorContract,
+    ::testing::Values(
+        test::ContractBackend<OwnerCheckRig> {"Fake", [] { return std::make_unique<FakeOwnerCheckRig>(); }},
+        test::ContractBackend<OwnerCheckRig> {"Pam", [] { return std::make_unique<PamOwnerCheckRig>(); }}),
+    test::backendName);
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "settings/ExclusionRulesEditor.h"
 
-#include "app/LanguageManager.h"
 #include "integration/ExclusionSettings.h"
 #include "support/IsolatedSettings.h"
+#include "theme/LanguageManager.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -4,9 +4,9 @@
 #include "settings/ShortcutBadge.h"
 
 #include "FakeSettingsHost.h"
-#include "app/LanguageManager.h"
 #include "support/EventLoop.h"
 #include "support/IsolatedSettings.h"
+#include "theme/LanguageManager.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,7 +1,6 @@
 #include "settings/SettingsContentView.h"
 
 #include "FakeSettingsHost.h"
-#include "app/LanguageManager.h"
 #include "integration/ExclusionSettings.h"
 #include "platform/KeyEventFlags.h"
 #include "platform/fake/FakeKeyEventDecoder.h"
@@ -11,6 +10,7 @@
 #include "settings/ShortcutRecorderView.h"
 #include "support/EventLoop.h"
 #include "support/IsolatedSettings.h"
+#include "theme/LanguageManager.h"
 
 #include <QAbstractButton>
 #include <QApplication>

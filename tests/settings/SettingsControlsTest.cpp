@@ -4,9 +4,9 @@
 #include "settings/ThemeOption.h"
 #include "settings/ThemePicker.h"
 
-#include "app/Theme.h"
-#include "app/ThemeManager.h"
 #include "support/IsolatedSettings.h"
+#include "theme/Theme.h"
+#include "theme/ThemeManager.h"
 
 #include <QMenu>
 #include <QSignalSpy>

@@ -4,11 +4,11 @@
 #include "settings/SettingsViewModel.h"
 
 #include "FakeSettingsHost.h"
-#include "app/LanguageManager.h"
-#include "app/ThemeManager.h"
 #include "integration/ExclusionSettings.h"
 #include "support/EventLoop.h"
 #include "support/IsolatedSettings.h"
+#include "theme/LanguageManager.h"
+#include "theme/ThemeManager.h"
 
 #include <QDir>
 #include <QScrollBar>

@@ -1,8 +1,8 @@
 #include "settings/ShortcutRecorderView.h"
 
-#include "app/LanguageManager.h"
 #include "platform/KeyEventFlags.h"
 #include "platform/fake/FakeKeyEventDecoder.h"
+#include "theme/LanguageManager.h"
 
 #include <QAction>
 #include <QKeyEvent>

@@ -57,8 +57,7 @@ int silent(QApplication &app)
     const Atom clipboard = XInternAtom(connection, "CLIPBOARD", False);
     XSetSelectionOwner(connection, clipboard, window, CurrentTime);
     XFlush(connection);
-    QSocketNotifier notifier(ConnectionNumber(connection), QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [connection] {
+    const auto drain = [connection] {
         while (XPending(connection)) {
             XEvent event;
             XNextEvent(connection, &event);
@@ -69,7 +68,10 @@ int silent(QApplication &app)
                 std::fflush(stdout);
             }
         }
-    });
+    };
+    QSocketNotifier notifier(ConnectionNumber(connection), QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, drain);
+    drain(); // see slow()
     announceReady();
     return app.exec();
 }
@@ -121,7 +123,9 @@ int slow(QApplication &app, int delayMs, int fillers, const char *type, const ch
         XSendEvent(connection, request.requestor, False, 0, reinterpret_cast<XEvent *>(&reply));
         XFlush(connection);
     };
-    // Xlib may take events off the socket while it flushes, so every turn empties its queue.
+    // Xlib may take events off the socket while it flushes, so every turn empties its queue, and
+    // so does the first: a request that came while this set up can be in the queue already, where
+    // no notifier sees it.
     std::function<void()> drain = [&] {
         while (XPending(connection)) {
             XEvent event;
@@ -138,6 +142,7 @@ int slow(QApplication &app, int delayMs, int fillers, const char *type, const ch
     };
     QSocketNotifier notifier(ConnectionNumber(connection), QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&drain] { drain(); });
+    drain();
     announceReady();
     return app.exec();
 }

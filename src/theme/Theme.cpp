@@ -1,6 +1,6 @@
-#include "app/Theme.h"
+#include "theme/Theme.h"
 
-#include "app/ThemeManager.h"
+#include "theme/ThemeManager.h"
 
 #include <QCursor>
 #include <QFontDatabase>

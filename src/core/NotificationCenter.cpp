@@ -1,4 +1,4 @@
-#include "history/NotificationCenter.h"
+#include "core/NotificationCenter.h"
 
 #include "core/MainQueue.h"
 

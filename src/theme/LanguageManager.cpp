@@ -1,4 +1,4 @@
-#include "app/LanguageManager.h"
+#include "theme/LanguageManager.h"
 
 #include "core/SettingsValues.h"
 

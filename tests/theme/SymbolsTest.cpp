@@ -1,4 +1,4 @@
-#include "app/Symbols.h"
+#include "theme/Symbols.h"
 
 #include <QImage>
 #include <QPixmap>

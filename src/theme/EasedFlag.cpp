@@ -1,6 +1,6 @@
-#include "app/EasedFlag.h"
+#include "theme/EasedFlag.h"
 
-#include "app/Theme.h"
+#include "theme/Theme.h"
 
 #include <QColor>
 #include <QEvent>

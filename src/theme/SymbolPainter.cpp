@@ -1,4 +1,4 @@
-#include "app/SymbolPainter.h"
+#include "theme/SymbolPainter.h"
 
 #include <QPixmap>
 

@@ -1,8 +1,8 @@
-#include "app/ThemeManager.h"
+#include "theme/ThemeManager.h"
 
 #include "core/MainQueue.h"
+#include "core/NotificationCenter.h"
 #include "core/SettingsValues.h"
-#include "history/NotificationCenter.h"
 
 #include <QSettings>
 

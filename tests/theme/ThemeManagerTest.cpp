@@ -1,7 +1,7 @@
-#include "app/ThemeManager.h"
-#include "app/EasedFlag.h"
-#include "app/Theme.h"
-#include "history/NotificationCenter.h"
+#include "theme/ThemeManager.h"
+#include "core/NotificationCenter.h"
+#include "theme/EasedFlag.h"
+#include "theme/Theme.h"
 
 #include "support/EventLoop.h"
 #include "support/IsolatedSettings.h"
