@@ -102,7 +102,7 @@ void BM_CaptureLatency(benchmark::State &state)
         if (capturedAt < 0)
             announcedAt = clock.nsecsElapsed(); // the last one before the capture is the copy's own
     });
-    QObject::connect(&store, &Store::itemsChanged, [&] { capturedAt = clock.nsecsElapsed(); });
+    QObject::connect(&store, &Store::rowsChanged, [&] { capturedAt = clock.nsecsElapsed(); });
 
     std::vector<double> latencies;
     int copy = 0;

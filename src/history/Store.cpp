@@ -246,17 +246,13 @@ void Store::add(const ClipboardItem &item)
             const std::optional<QString> existingText = existing.text();
             return existingText && canonicallyEqual(*existingText, *text);
         });
-        emit itemsChanged();
         // Copying a pinned text again must not lose its pin.
         added.pinned = added.pinned
             || std::any_of(replaced.cbegin(), replaced.cend(), [](const ClipboardItem &old) { return old.pinned; });
     }
-    insertRow(0, added);
-    emit itemsChanged();
-    if (m_items.size() > limit) {
+    insertRows(0, {added});
+    if (m_items.size() > limit)
         trimToLimit();
-        emit itemsChanged();
-    }
     changed();
 }
 
@@ -286,7 +282,6 @@ void Store::remove(const ClipboardItem &item)
     if (index < 0)
         return;
     removeRows(index, index);
-    emit itemsChanged();
     changed();
 }
 
@@ -297,7 +292,6 @@ void Store::setLocked(const ClipboardItem &item, bool locked)
     if (index < 0 || m_items[index].locked == locked)
         return;
     m_items[index].locked = locked;
-    emit itemsChanged();
     if (locked) {
         // An entry unlocked for now gets its sealed content back as it was, with no sealing anew.
         m_items[index] = storedForm(m_items[index]);
@@ -307,7 +301,6 @@ void Store::setLocked(const ClipboardItem &item, bool locked)
         m_items[index].decryptContents();
     }
     updateRow(index);
-    emit itemsChanged();
     changed();
 }
 
@@ -347,7 +340,6 @@ void Store::togglePin(const ClipboardItem &item)
         return;
     m_items[index].pinned = !m_items[index].pinned;
     updateRow(index);
-    emit itemsChanged();
     changed();
 }
 
@@ -355,7 +347,6 @@ void Store::clearUnpinned()
 {
     finishLoading();
     removeWhere([this](const ClipboardItem &item) { return !item.pinned && !isLockedAtRest(item); });
-    emit itemsChanged();
     changed();
 }
 
@@ -385,16 +376,17 @@ void Store::replaceAll(QList<ClipboardItem> items)
         setAllItems(std::move(items));
         emit rowsChanged(reset);
     }
-    emit itemsChanged();
     changed();
 }
 
-void Store::insertRow(qsizetype row, const ClipboardItem &item)
+void Store::insertRows(qsizetype first, const QList<ClipboardItem> &items)
 {
-    const RowChange change {RowChange::Kind::inserted, row, row};
+    const RowChange change {RowChange::Kind::inserted, first, first + items.size() - 1};
     emit rowsAboutToChange(change);
-    m_items.insert(row, item);
-    m_pieces.insert(row, std::make_shared<Piece>());
+    for (qsizetype offset = 0; offset < items.size(); ++offset) {
+        m_items.insert(first + offset, items[offset]);
+        m_pieces.insert(first + offset, std::make_shared<Piece>());
+    }
     emit rowsChanged(change);
 }
 
@@ -484,11 +476,15 @@ bool Store::updateRowsTo(const QList<ClipboardItem> &target)
         }
         ++place;
     }
-    // With the kept entries in order, each new one goes in at its own row.
+    // With the kept entries in order, each run of new ones goes in at its own rows.
     for (qsizetype row = 0; row < target.size(); ++row) {
-        if (row == m_items.size() || m_items[row].id != target[row].id)
-            insertRow(row, target[row]);
-        else if (!(m_items[row] == target[row])) {
+        if (!current.contains(target[row].id)) {
+            qsizetype end = row + 1;
+            while (end < target.size() && !current.contains(target[end].id))
+                ++end;
+            insertRows(row, target.mid(row, end - row));
+            row = end - 1;
+        } else if (!(m_items[row] == target[row])) {
             m_items[row] = target[row];
             updateRow(row);
         }

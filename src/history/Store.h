@@ -101,10 +101,8 @@ public:
     static QString defaultLocation();
 
 signals:
-    // Every published change of `items`, as a whole.
-    void itemsChanged();
-    // The same changes row by row: announced before the list changes (updates are not) and
-    // reported once it has.
+    // Every change of `items`, row by row, each once: announced before the list changes
+    // (updates are not) and reported once it has.
     void rowsAboutToChange(const korvalt::Store::RowChange &change);
     void rowsChanged(const korvalt::Store::RowChange &change);
 
@@ -153,7 +151,7 @@ private:
     // Removes every entry that `remove` accepts, one run of neighbouring rows at a time.
     QList<ClipboardItem> removeWhere(const std::function<bool(const ClipboardItem &)> &remove);
     void moveRow(qsizetype from, qsizetype to);
-    void insertRow(qsizetype row, const ClipboardItem &item);
+    void insertRows(qsizetype first, const QList<ClipboardItem> &items);
     void updateRow(qsizetype row);
     void setAllItems(QList<ClipboardItem> items);
     // Turns `items` into `target` row by row; false (nothing done) when ids repeat in either.

@@ -8,15 +8,6 @@
 namespace korvalt {
 namespace {
 
-// Whether two lists show the same: the same entries in the same order with the same flags.
-// Contents under one id change only with the flags, so the (large) contents are not compared.
-bool sameEntries(const QList<ClipboardItem> &a, const QList<ClipboardItem> &b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ClipboardItem &x, const ClipboardItem &y) {
-        return x.id == y.id && x.pinned == y.pinned && x.locked == y.locked && x.isEncrypted == y.isEncrypted;
-    });
-}
-
 bool containsIgnoringCase(const std::optional<QString> &haystack, const QString &query)
 {
     return haystack && haystack->contains(query, Qt::CaseInsensitive);
@@ -64,75 +55,75 @@ EmptyState emptyStateFor(const QString &query)
 
 ClipboardListState::ClipboardListState(Store &store, QObject *parent)
     : QObject(parent)
-    , m_store(&store)
-    , m_shown(filteredItems())
-    , m_history(store.items())
+    , m_history(&store)
+    , m_rows(m_history)
+    , m_rowsOnView(m_rows.rowCount() > 0)
 {
-    connect(&store, &Store::itemsChanged, this, &ClipboardListState::storeChanged);
+    // The filter model follows the history first: these see the rows on view as they now are.
+    connect(&m_history, &QAbstractItemModel::rowsInserted, this, &ClipboardListState::storeChanged);
+    connect(&m_history, &QAbstractItemModel::rowsRemoved, this, &ClipboardListState::storeChanged);
+    connect(&m_history, &QAbstractItemModel::rowsMoved, this, &ClipboardListState::storeChanged);
+    connect(&m_history, &QAbstractItemModel::dataChanged, this, &ClipboardListState::storeChanged);
+    connect(&m_history, &QAbstractItemModel::modelReset, this, &ClipboardListState::storeChanged);
 }
 
 QList<ClipboardItem> ClipboardListState::filteredItems() const
 {
-    if (!m_store)
-        return {};
-    return korvalt::filteredItems(m_store->items(), m_category, m_query);
+    QList<ClipboardItem> shown;
+    shown.reserve(m_rows.rowCount());
+    for (int row = 0; row < m_rows.rowCount(); ++row)
+        shown.append(m_rows.itemAt(row));
+    return shown;
 }
 
 std::optional<ClipboardItem> ClipboardListState::selectedItem() const
 {
-    const QList<ClipboardItem> shown = filteredItems();
-    if (m_selectedIndex < 0 || m_selectedIndex >= shown.size())
+    if (m_selectedIndex < 0 || m_selectedIndex >= m_rows.rowCount())
         return std::nullopt;
-    return shown.at(m_selectedIndex);
+    return m_rows.itemAt(m_selectedIndex);
 }
 
 void ClipboardListState::setQuery(const QString &query)
 {
     m_query = query;
-    filterChanged(std::exchange(m_shown, filteredItems()));
+    filterChanged();
     emit queryChanged(m_query);
 }
 
 void ClipboardListState::setCategory(ClipboardItem::Kind category)
 {
     m_category = category;
-    filterChanged(std::exchange(m_shown, filteredItems()));
+    filterChanged();
     emit categoryChanged(m_category);
 }
 
-void ClipboardListState::filterChanged(const QList<ClipboardItem> &before)
+bool ClipboardListState::rowsStayedOnView()
 {
-    // The clamping handler belongs to the rows: it runs only while they were and are on view.
-    if (before.isEmpty() || m_shown.isEmpty() || sameEntries(before, m_shown))
-        return;
-    clampTo(m_shown.size());
+    const bool before = std::exchange(m_rowsOnView, m_rows.rowCount() > 0);
+    return before && m_rowsOnView;
+}
+
+void ClipboardListState::filterChanged()
+{
+    m_rows.setFilter(m_category, m_query);
+    m_rowsOnView = m_rows.rowCount() > 0;
+    clampToRows();
 }
 
 void ClipboardListState::storeChanged()
 {
-    if (!m_store || sameEntries(m_history, m_store->items()))
-        return;
-    m_history = m_store->items();
-    const QList<ClipboardItem> before = std::exchange(m_shown, filteredItems());
-    if (before.isEmpty() || m_shown.isEmpty())
-        return;
-    const QList<ClipboardItem> &items = m_store->items();
-    const QUuid newest = items.constFirst().id;
-    for (const ClipboardItem &item : std::as_const(m_shown)) {
-        if (item.id == newest) {
-            emit scrollRequested(newest, ScrollAnchor::top, newestRowScrollMs);
-            break;
-        }
-    }
-    if (m_selectedIndex >= items.size())
-        clampTo(items.size());
-    filterChanged(before);
+    // Scrolling belongs to the rows: it runs only while they were and are on view.
+    if (rowsStayedOnView() && m_rows.mapFromSource(m_history.index(0)).isValid())
+        emit scrollRequested(m_history.itemAt(0).id, ScrollAnchor::top, newestRowScrollMs);
+    clampToRows();
 }
 
-void ClipboardListState::clampTo(qsizetype count)
+void ClipboardListState::clampToRows()
 {
-    if (m_selectedIndex >= count)
-        setSelectedIndex(count > 0 ? int(count - 1) : 0);
+    // The empty state keeps the selection for the rows' return.
+    const int count = m_rows.rowCount();
+    if (count > 0 && m_selectedIndex >= count)
+        setSelectedIndex(count - 1);
 }
 
 void ClipboardListState::setSelectedIndex(int index)
@@ -145,13 +136,11 @@ void ClipboardListState::setSelectedIndex(int index)
 
 void ClipboardListState::moveSelection(int step)
 {
-    // One filtering pass: with a search text it opens every locked entry.
-    const QList<ClipboardItem> shown = filteredItems();
     const int target = m_selectedIndex + step;
-    if (target < 0 || target >= shown.size())
+    if (target < 0 || target >= m_rows.rowCount())
         return;
     setSelectedIndex(target);
-    emit scrollRequested(shown.at(target).id, ScrollAnchor::center, selectionAnimationMs);
+    emit scrollRequested(m_rows.itemAt(target).id, ScrollAnchor::center, selectionAnimationMs);
 }
 
 bool ClipboardListState::handleKey(Key key)

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "history/ClipboardItem.h"
+#include "panel/HistoryFilterModel.h"
+#include "panel/HistoryListModel.h"
 #include "theme/Symbols.h"
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUuid>
 
@@ -34,9 +35,10 @@ struct EmptyState {
 EmptyState emptyStateFor(const QString &query);
 
 // The history list's view state: search text, kind filter and the keyboard selection, an index
-// into the entries on view. It follows the store: a change of the history scrolls the newest
-// row to the top and keeps the selection within bounds, but only while rows are on view (the
-// empty state has no handlers).
+// into the entries on view (the rows of `rows()`, filtered once per change of the filter). It
+// follows the store row by row: a change of the history scrolls the newest row to the top while
+// rows were and are on view, and the selection stays within the rows on view (the empty state
+// keeps it as it was).
 class ClipboardListState : public QObject {
     Q_OBJECT
 public:
@@ -54,7 +56,8 @@ public:
     void setQuery(const QString &query);
     void setCategory(ClipboardItem::Kind category);
 
-    // Worked out afresh from the store at every call.
+    // The store's entries that the filter keeps, in its order.
+    HistoryFilterModel &rows() { return m_rows; }
     QList<ClipboardItem> filteredItems() const;
     // The entry on view at the selection; none when the index lies outside the rows.
     std::optional<ClipboardItem> selectedItem() const;
@@ -76,18 +79,19 @@ signals:
 
 private:
     void storeChanged();
-    void filterChanged(const QList<ClipboardItem> &before);
-    void clampTo(qsizetype count);
+    void filterChanged();
+    // Whether rows were on view before the latest change of the history and are after it.
+    bool rowsStayedOnView();
+    // Brings a selection beyond the rows on view back to the last one.
+    void clampToRows();
     void setSelectedIndex(int index);
 
-    QPointer<Store> m_store;
+    HistoryListModel m_history;
+    HistoryFilterModel m_rows;
     QString m_query;
     ClipboardItem::Kind m_category = ClipboardItem::Kind::all;
     int m_selectedIndex = 0;
-    // The rows on view before the latest change, to tell whether the list was showing.
-    QList<ClipboardItem> m_shown;
-    // The history as last seen: the store may report a change that changed nothing.
-    QList<ClipboardItem> m_history;
+    bool m_rowsOnView = false;
 };
 
 } // namespace korvalt

@@ -6,8 +6,6 @@
 #include "panel/ClipboardListState.h"
 #include "panel/ClipboardToolbar.h"
 #include "panel/Divider.h"
-#include "panel/HistoryFilterModel.h"
-#include "panel/HistoryListModel.h"
 #include "panel/HistoryRowsView.h"
 #include "panel/ThumbnailLoader.h"
 #include "panel/ToastPresenter.h"
@@ -49,15 +47,13 @@ QLabel *makeLabel(const QFont &font, const QColor &color)
 ClipboardListView::ClipboardListView(ListEnvironment environment, ListCallbacks callbacks, QWidget *parent)
     : QWidget(parent)
     , m_env(environment)
-    , m_model(std::make_unique<HistoryListModel>(&environment.store))
-    , m_filtered(std::make_unique<HistoryFilterModel>(*m_model))
     , m_state(new ClipboardListState(environment.store, this))
     , m_toasts(new ToastPresenter(environment.scheduler, this))
     , m_actions(new ClipboardListActions(
           environment.store, std::move(callbacks), *m_toasts, environment.pasteboard, environment.scheduler, this))
     , m_toolbar(new ClipboardToolbar)
     , m_stack(new QStackedLayout)
-    , m_rows(new HistoryRowsView(*m_filtered,
+    , m_rows(new HistoryRowsView(m_state->rows(),
           {[this](
                const ClipboardItem &item, bool selected, QWidget *parent) { return makeRow(item, selected, parent); },
               [](QWidget *row, bool selected) { static_cast<ClipboardCard *>(row)->setSelected(selected); },
@@ -84,14 +80,16 @@ ClipboardListView::ClipboardListView(ListEnvironment environment, ListCallbacks 
     connect(m_toolbar, &ClipboardToolbar::selectedFilterChanged, m_state, &ClipboardListState::setCategory);
     connect(m_toolbar, &ClipboardToolbar::clearRequested, this, [this] { m_env.store.clearUnpinned(); });
     const auto filterChanged = [this] {
-        m_filtered->setFilter(m_state->category(), m_state->query());
         m_toolbar->setSearchText(m_state->query());
         m_toolbar->setSelectedFilter(m_state->category());
         showRowsOrEmptyState();
     };
     connect(m_state, &ClipboardListState::queryChanged, this, filterChanged);
     connect(m_state, &ClipboardListState::categoryChanged, this, filterChanged);
-    connect(&environment.store, &Store::itemsChanged, this, &ClipboardListView::showRowsOrEmptyState);
+    HistoryFilterModel &shown = m_state->rows();
+    connect(&shown, &QAbstractItemModel::rowsInserted, this, &ClipboardListView::showRowsOrEmptyState);
+    connect(&shown, &QAbstractItemModel::rowsRemoved, this, &ClipboardListView::showRowsOrEmptyState);
+    connect(&shown, &QAbstractItemModel::modelReset, this, &ClipboardListView::showRowsOrEmptyState);
 
     connect(m_state, &ClipboardListState::selectedIndexChanged, m_rows, &HistoryRowsView::setSelectedIndex);
     connect(m_state, &ClipboardListState::scrollRequested, m_rows, &HistoryRowsView::scrollToEntry);
@@ -182,7 +180,7 @@ QString ClipboardListView::emptyTitle() const
 
 void ClipboardListView::showRowsOrEmptyState()
 {
-    if (m_filtered->rowCount() > 0) {
+    if (m_state->rows().rowCount() > 0) {
         m_stack->setCurrentWidget(m_rows);
         return;
     }

@@ -17,8 +17,6 @@ namespace korvalt {
 
 class ClipboardListState;
 class ClipboardToolbar;
-class HistoryFilterModel;
-class HistoryListModel;
 class HistoryRowsView;
 class ToastPresenter;
 class ToastView;
@@ -84,8 +82,6 @@ private:
     // Row view state belongs to the entry's id and outlives the row's widget. Rows are built
     // while the members below are initialised.
     QSet<QUuid> m_expanded;
-    std::unique_ptr<HistoryListModel> m_model;
-    std::unique_ptr<HistoryFilterModel> m_filtered;
     ClipboardListState *m_state;
     ToastPresenter *m_toasts;
     ClipboardListActions *m_actions;

@@ -138,7 +138,7 @@ TEST_F(LockCoordinatorTest, AHideRelocksAtOnceAndTheTimerNeverFiresAfterIt)
 
     // Unlocked again for good by the lock button: the cancelled timer must not lock it.
     store.setLocked(*store.itemWithID(entry.id), false);
-    QSignalSpy changes(&store, &Store::itemsChanged);
+    QSignalSpy changes(&store, &Store::rowsChanged);
     scheduler.advance(LockCoordinator::autoLockInterval * 2);
     EXPECT_EQ(changes.count(), 0);
     EXPECT_FALSE(isLocked(entry));
@@ -156,7 +156,7 @@ TEST_F(LockCoordinatorTest, ALastingUnlockAndAnEntryLockedMeanwhileAreLeftAlone)
     store.setLocked(*store.itemWithID(relockedByHand.id), true);
     const ClipboardItem sealedOnce = *store.itemWithID(relockedByHand.id);
 
-    QSignalSpy changes(&store, &Store::itemsChanged);
+    QSignalSpy changes(&store, &Store::rowsChanged);
     scheduler.advance(LockCoordinator::autoLockInterval);
     EXPECT_EQ(changes.count(), 0); // no second sealing
     EXPECT_FALSE(isLocked(kept));

@@ -172,9 +172,9 @@ TEST_F(StoreTest, TrimmingSparesPinnedAndLockedEntriesAndDropsTheThumbnailsOfWha
     ThumbnailCache::shared().followRemovals(*store);
     const ClipboardItem newest = ClipboardItem::makeText(QStringLiteral("newest"));
 
-    QSignalSpy changes(store.get(), &Store::itemsChanged);
+    QSignalSpy changes(store.get(), &Store::rowsChanged);
     store->add(newest);
-    EXPECT_EQ(changes.count(), 3); // de-duplication, insertion, trimming
+    EXPECT_EQ(changes.count(), 2); // the insertion, and the trimmed run of rows
     ASSERT_EQ(store->items().size(), Store::limit);
     EXPECT_EQ(store->items()[0], newest);
     // The 51 oldest unmarked entries went; the pinned and the locked one stay at the bottom.
@@ -204,7 +204,7 @@ TEST_F(StoreTest, WhenEveryEntryIsPinnedOrLockedTheOldestGoes)
 
 TEST_F(StoreTest, ImagesPublishOnlyTheirInsertion)
 {
-    QSignalSpy changes(store.get(), &Store::itemsChanged);
+    QSignalSpy changes(store.get(), &Store::rowsChanged);
     store->add(ClipboardItem::makeImage(QByteArray("png")));
     EXPECT_EQ(changes.count(), 1);
 }
@@ -215,7 +215,7 @@ TEST_F(StoreTest, StaleCopiesChangeNothingAndScheduleNoSave)
     settle();
     ClipboardItem stale = store->items()[0];
     stale.pinned = true;
-    QSignalSpy changes(store.get(), &Store::itemsChanged);
+    QSignalSpy changes(store.get(), &Store::rowsChanged);
     store->remove(stale);
     store->togglePin(stale);
     store->setLocked(stale, true);
@@ -225,12 +225,12 @@ TEST_F(StoreTest, StaleCopiesChangeNothingAndScheduleNoSave)
     EXPECT_TRUE(writesNothingMore());
 }
 
-TEST_F(StoreTest, LockingSealsAndUnlockingOpensInTwoPublishedSteps)
+TEST_F(StoreTest, LockingSealsAndUnlockingOpensEachInOnePublishedStep)
 {
     store->add(ClipboardItem::makeText(QStringLiteral("secret")));
-    QSignalSpy changes(store.get(), &Store::itemsChanged);
+    QSignalSpy changes(store.get(), &Store::rowsChanged);
     store->setLocked(store->items()[0], true);
-    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(changes.count(), 1);
     const ClipboardItem &locked = store->items()[0];
     EXPECT_TRUE(locked.locked && locked.isEncrypted);
     EXPECT_FALSE(locked._text);
@@ -239,7 +239,7 @@ TEST_F(StoreTest, LockingSealsAndUnlockingOpensInTwoPublishedSteps)
     EXPECT_FALSE(fileJson().contains("secret"));
 
     store->setLocked(store->items()[0], false);
-    EXPECT_EQ(changes.count(), 4);
+    EXPECT_EQ(changes.count(), 2);
     EXPECT_EQ(store->items()[0]._text, QStringLiteral("secret"));
     EXPECT_FALSE(store->items()[0].isEncrypted);
 }

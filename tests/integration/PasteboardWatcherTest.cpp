@@ -315,7 +315,7 @@ TEST_F(WatcherTest, FileWhosePathEqualsThePreviousTextIsNoRepeat)
 TEST_F(WatcherTest, ImageIsConvertedToPngOffTheMainThreadAndAddedOnIt)
 {
     QList<QThread *> addingThreads;
-    QObject::connect(&store, &Store::itemsChanged, [&] { addingThreads.append(QThread::currentThread()); });
+    QObject::connect(&store, &Store::rowsChanged, [&] { addingThreads.append(QThread::currentThread()); });
     copy({.types = {"image/bmp", PasteboardType::string},
         .imageData = test::encodedImage({5, 4}, Qt::green, "BMP"),
         .string = "caption"});
@@ -602,7 +602,7 @@ TEST_F(WatcherTest, AnnouncedBurstIsPolledAtMostOnceAQuarterSecond)
 
     const QDateTime start = scheduler.now();
     QList<QPair<int, QString>> polls;
-    QObject::connect(&store, &Store::itemsChanged, &store, [&] {
+    QObject::connect(&store, &Store::rowsChanged, &store, [&] {
         if (store.items().isEmpty())
             return;
         const QPair<int, QString> poll {int(start.msecsTo(scheduler.now())), *store.items().first()._text};

@@ -2,6 +2,7 @@
 
 #include "PanelTestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,7 @@ protected:
     test::StoreFixture fixture;
     Store &store = *fixture.store;
     ClipboardListState state {store};
+    QAbstractItemModelTester tester {&state.rows(), QAbstractItemModelTester::FailureReportingMode::Fatal};
     QSignalSpy scrolls {&state, &ClipboardListState::scrollRequested};
 };
 
