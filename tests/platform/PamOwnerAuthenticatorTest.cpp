@@ -1,4 +1,5 @@
 #include "platform/linux/PamOwnerAuthenticator.h"
+#include "core/DetachedThreads.h"
 #include "platform/fake/FakeOwnerAuthenticator.h"
 
 #include "ContractBackend.h"
@@ -158,11 +159,14 @@ TEST_F(PamOwnerAuthenticatorTest, CancellingEndsACheckStillAskingAsDismissed)
         {QStringLiteral("Copy a locked entry"), QStringLiteral("Cancel"), QStringLiteral("Enter Password")},
         [&](const OwnerAuthenticator::Answer &given) { answer = given; });
     ASSERT_TRUE(test::processEventsUntil([&] { return !conversation->questions.isEmpty(); }, 30000));
+    // Counted while it asks, so that a quit meanwhile ends the process without destroying what it uses.
+    EXPECT_GE(detachedThreadsRunning(), 1);
 
     authenticator.cancelAll();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->outcome, Outcome::dismissed);
     EXPECT_EQ(conversation->ends, 1);
+    EXPECT_TRUE(test::processEventsUntil([] { return detachedThreadsRunning() == 0; }, 30000));
     // Nothing is left to cancel: a check answers once.
     answer.reset();
     authenticator.cancelAll();

@@ -1,5 +1,6 @@
 #include "platform/linux/PamOwnerAuthenticator.h"
 
+#include "core/DetachedThreads.h"
 #include "core/MainQueue.h"
 
 #include <QDir>
@@ -17,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 namespace korvalt::platform {
@@ -302,9 +302,9 @@ void PamOwnerAuthenticator::authenticate(const Prompt &prompt, std::function<voi
     std::erase_if(m_checks, [](const Dismissal &check) { return check.check.expired(); });
     m_checks.push_back({exchange, dismiss});
     conversation->begin(prompt, dismiss);
-    std::thread(
-        runExchange, exchange, m_settings.service.toLocal8Bit(), user.toLocal8Bit(), QFile::encodeName(serviceFolder()))
-        .detach();
+    // Counted, so that a quit during the check ends the process without destroying what it uses.
+    runDetached([exchange, service = m_settings.service.toLocal8Bit(), account = user.toLocal8Bit(),
+                    folder = QFile::encodeName(serviceFolder())] { runExchange(exchange, service, account, folder); });
 }
 
 void PamOwnerAuthenticator::cancelAll()
