@@ -48,6 +48,7 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     if (QCoreApplication::arguments().contains(korvalt::CloudSignIn::argument))
         return korvalt::KorvaltApp::runCloudSignIn();
-    // A copied image's conversion still running is not waited for, nor destroyed under.
+    // Work on a thread nothing waits for (an image conversion, an owner check) is neither waited for
+    // nor destroyed under.
     return korvalt::finishMain(runInSession());
 }
